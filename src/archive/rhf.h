@@ -1,0 +1,27 @@
+// The "RHF32" resource archive: read whole at start-up, searched by entry name.
+#pragma once
+
+#include <cstdint>
+
+struct rhf_entry {
+    uint32_t unused0;
+    uint32_t offset;  // from the start of the data area
+    uint32_t unused1;
+    uint32_t size;
+    char name[32];
+};
+static_assert(sizeof(rhf_entry) == 48);
+
+extern uint32_t rhf_data_size;
+extern uint16_t rhf_count;
+extern rhf_entry* rhf_dir;
+extern uint8_t* rhf_data;
+
+uint32_t rhf_open(const char* file_name);
+uint32_t rhf_load();
+void rhf_close();
+uint8_t* rhf_find(const char* name);
+// The same look-up, also giving the entry's size: bounds for the readers.
+uint8_t* rhf_find_sized(const char* name, uint32_t* size);
+// Size of the entry whose data starts at p (0 if p starts no entry).
+uint32_t rhf_size_of(const uint8_t* p);

@@ -1,0 +1,22 @@
+// A game: level titles, attempts, the play loop, deaths, exits, game over and victory.
+#pragma once
+
+#include <cstdint>
+
+extern uint16_t levels_left;
+extern uint32_t score;
+extern uint16_t lives;
+extern uint32_t next_life;
+extern uint8_t scoring;  // 1 normal play, 0 training
+extern uint16_t charges_left;
+extern uint16_t time_left;
+extern uint8_t dead;
+extern uint32_t exit_bonus;
+extern uint16_t straight_steps;
+extern uint8_t turn_queue[4];
+extern uint8_t queue_in, queue_out;
+extern uint32_t next_step_at, next_second_at;
+
+// The starting values of a new game (the main menu's start choice).
+void game_new();
+void play_game();

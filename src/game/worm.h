@@ -1,0 +1,26 @@
+// The worm's movement through the cell map, plane crossings, teleports, growth, and
+// the random placement of charges and exits.
+#pragma once
+
+#include <cstdint>
+
+struct plane;
+struct obj;
+
+struct worm_pos {
+    struct plane* plane;
+    uint8_t col, row;
+    uint8_t dir;  // head: direction it entered its cell
+};
+
+extern worm_pos head, tail;
+extern uint8_t worm_dir, tail_dir, grow_pending;
+extern uint16_t worm_length, charge_timer;
+
+void head_step();
+void tail_step();
+void edge_cross(uint8_t edge, uint16_t k, worm_pos* p);
+void dir_remap(uint8_t before, uint8_t after, uint8_t* d);
+obj* obj_place_random(const obj* tpl);
+void charge_relocate(int erase);
+void worm_retract();

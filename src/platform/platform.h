@@ -1,0 +1,82 @@
+// The narrow platform layer between the game and the machine: window and messages,
+// the start-up console surface, the 8-bit display, and the tick timer
+// (the sound device joins with the sound engine).
+// Two backends implement all of it: sdl/ (the real window) and headless/ (tests).
+// Backends never call into the game core; the core calls them.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+// ---- Messages ---------------------------------------------------------------------
+// What the window procedure of the game receives. Key messages carry the PC set-1
+// scan code (extended flag dropped); a key down is followed by its character
+// (one Windows-1251 byte, control characters 13, 27, 8, 9 and 1..26 included).
+enum plat_msg_type : uint8_t {
+    PLAT_MSG_KEYDOWN = 1,
+    PLAT_MSG_KEYUP = 2,
+    PLAT_MSG_CHAR = 3,
+    PLAT_MSG_ACTIVATE = 4,  // value 0: the program lost the foreground, 1: got it back
+    PLAT_MSG_CLOSE = 5,     // close request (window button, Alt+F4, runner's close)
+    PLAT_MSG_DESTROY = 6,
+};
+
+struct plat_msg {
+    uint8_t type;
+    uint32_t value;  // scan code, character byte or activation flag
+};
+
+// Opens the 640 x 480 window with its title, centred; shows it. Returns 0 on failure
+// (the SDL backend also writes SDL's reason to standard error).
+int plat_window_open(const char* title, int width, int height);
+// Desktop size in pixels (the metrics the window is centred with).
+int plat_screen_width();
+int plat_screen_height();
+void plat_cursor_show(int show);
+
+// Takes one pending message; returns 0 when the queue is empty. Never waits.
+int plat_msg_take(plat_msg* m);
+// Waits until a message is pending or the next timer tick has come, whichever is
+// first; presents the display meanwhile when a frame is due. The only place where
+// the program waits for input.
+void plat_msg_wait();
+// Sleeps until *ticks differs from seen (the timer thread changes it). Presents the
+// display when a frame is due, as plat_msg_wait does.
+void plat_wait_ticks(const std::atomic<uint32_t>* ticks, uint32_t seen);
+
+// ---- Start-up console surface ------------------------------------------------------
+// The client area of the ordinary window, shown until the display mode is set.
+// Colours are 0xRRGGBB.
+void plat_con_client(int* left, int* top, int* right, int* bottom);
+void plat_con_pixel(int x, int y, uint32_t rgb);
+// Fills [left, right) x [top, bottom) with the light-grey background.
+void plat_con_fill_bg(int left, int top, int right, int bottom);
+// Copies a width x height block from (sx, sy) to (dx, dy) within the surface.
+void plat_con_copy(int sx, int sy, int width, int height, int dx, int dy);
+// Every byte that the console printed, for the headless log capture.
+void plat_con_log(const char* text);
+
+// ---- Display -------------------------------------------------------------------------
+// Switches to the 640 x 480 8-bit display. *pixels stays valid until plat_display_close.
+// Returns 0 on failure. The palette is all black until the first plat_display_palette.
+int plat_display_open(uint8_t** pixels, int32_t* pitch, int32_t* height);
+void plat_display_close();
+// 256 entries of red, green, blue, flags (8-bit levels); shows at the next presentation.
+void plat_display_palette(const uint8_t entries[1024]);
+// Restores a lost display surface (nothing to do on most backends).
+void plat_display_restore();
+
+// ---- Tick timer ---------------------------------------------------------------------
+// Calls tick every period_ms on a thread of its own (headless: on the main thread at
+// each virtual tick). Returns 0 when no periodic source could be started.
+int plat_timer_start(uint32_t period_ms, void (*tick)());
+void plat_timer_stop();
+
+// ---- Process ----------------------------------------------------------------------------
+// Calendar time in seconds (the headless runner's --time).
+uint32_t plat_calendar_time();
+// Directory of the running executable, with a trailing slash ("" if unknown).
+const char* plat_exe_dir();
+// Ends the process (captures are flushed first).
+[[noreturn]] void plat_exit(int code);

@@ -1,0 +1,25 @@
+// Palette fades and the binding of named images, samples and the big font.
+#pragma once
+
+#include <cstdint>
+
+void v_fade(uint8_t music_step);
+
+extern const uint8_t* tile_img[8];
+extern const uint8_t* body_img[48];
+extern const uint8_t* head_img[12];
+extern const uint8_t* ta_img[9];
+extern const uint8_t* ca_img[24];
+extern const uint8_t* ea_img[12];
+struct redefine_step {
+    const uint8_t* image;      // the arrow
+    const uint8_t* image_hi;   // the same arrow highlighted
+};
+extern redefine_step redefine_steps[12];
+extern const uint8_t* sfx_sample[5];
+enum : uint8_t { SFX_BOOST = 0, SFX_TICK = 1, SFX_EXIT = 2, SFX_XTRALIFE = 3, SFX_DEATH = 4 };
+
+int obj_patch();
+
+// Every entry name that obj_patch looks up, in binding order (for tools and tests).
+int obj_patch_names(const char* names[], int max);

@@ -1,0 +1,36 @@
+// tqtool: the content and modding tool. Commands register themselves (tool.h).
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "tool.h"
+
+std::vector<tool_command>& tool_commands() {
+    static std::vector<tool_command> commands;
+    return commands;
+}
+
+std::vector<content_gen>& content_gens() {
+    static std::vector<content_gen> gens;
+    return gens;
+}
+
+static void usage() {
+    std::vector<tool_command> cs = tool_commands();
+    std::sort(cs.begin(), cs.end(),
+              [](const tool_command& a, const tool_command& b) { return std::strcmp(a.name, b.name) < 0; });
+    std::fprintf(stderr, "usage: tqtool COMMAND ...\n");
+    for (const tool_command& c : cs) std::fprintf(stderr, "  tqtool %s\n", c.usage);
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2 || !std::strcmp(argv[1], "help") || !std::strcmp(argv[1], "--help")) {
+        usage();
+        return argc < 2 ? 2 : 0;
+    }
+    for (const tool_command& c : tool_commands())
+        if (!std::strcmp(c.name, argv[1])) return c.run(argc - 1, argv + 1);
+    std::fprintf(stderr, "tqtool: unknown command '%s'\n", argv[1]);
+    usage();
+    return 2;
+}
