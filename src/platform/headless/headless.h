@@ -1,0 +1,61 @@
+// The headless backend's own controls, for the runner, tqtool and in-process tests:
+// scripted input, the virtual clock, captures. Nothing in the game core includes this.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Puts the backend back to its start state (no window, no display, tick 0, empty queue,
+// no script) so a test can start from scratch.
+void hl_reset();
+
+// Queue input at a virtual tick (events for a tick are delivered when the clock reaches
+// it, in the order queued). hl_queue_key is a press: key down with its US-keyboard
+// character, key up one tick later.
+void hl_queue_key(uint32_t tick, uint8_t scan);
+void hl_queue_down(uint32_t tick, uint8_t scan);
+void hl_queue_up(uint32_t tick, uint8_t scan);
+void hl_queue_char(uint32_t tick, uint8_t code);
+void hl_queue_activate(uint32_t tick, int active);
+void hl_queue_close(uint32_t tick);
+void hl_queue_shot(uint32_t tick, const std::string& png_path);
+// Reads a runner script (see the README); false with a message in err on a bad line.
+bool hl_load_script(const std::string& path, std::string& err);
+
+// When set, a wait for input with nothing queued gets an Enter key press at once
+// (tqtool uses it so that a loader's "press a key" never blocks).
+void hl_set_autokey(int on);
+// After this many virtual ticks the backend sends a close request (0 = never).
+void hl_set_max_ticks(uint32_t n);
+void hl_set_calendar_time(uint32_t seconds);
+uint32_t hl_virtual_ticks();
+
+// Display state as the program left it.
+const uint8_t* hl_display_pixels();  // 480 rows of hl_display_pitch() bytes; null if closed
+int32_t hl_display_pitch();
+const uint8_t* hl_display_palette();  // 256 x (r, g, b, flags), 8-bit levels
+
+// Captures.
+const std::string& hl_log();  // every byte the start-up console printed
+bool hl_write_screen_png(const std::string& path);   // display with its palette
+bool hl_write_console_png(const std::string& path);  // the start-up console window
+// Writes an 8-bit indexed image as PNG; palette is 256 x (r, g, b) in 8-bit levels.
+bool hl_png_write(const std::string& path, const uint8_t* pixels, int32_t pitch, int width,
+                  int height, const uint8_t* palette_rgb);
+// Reads a PNG; indexed images keep their indices (palette returned in 8-bit r, g, b).
+struct hl_png_image {
+    int width = 0, height = 0;
+    bool indexed = false;
+    std::vector<uint8_t> pixels;   // indexed: 1 byte a pixel; otherwise RGBA, 4 bytes
+    std::vector<uint8_t> palette;  // indexed only: 3 bytes an entry
+    std::vector<uint8_t> alpha;    // indexed only: transparency per entry (tRNS), may be short
+};
+bool hl_png_read(const std::string& path, hl_png_image& out, std::string& err);
+
+// Where captures go when the process ends through plat_exit (the runner's options).
+void hl_set_log_path(const std::string& path);
+void hl_set_console_path(const std::string& path);
+void hl_set_wav_path(const std::string& path);
+// Writes the captures that have paths set (also done by plat_exit).
+void hl_flush_captures();
