@@ -1,0 +1,37 @@
+// Shared pieces of the content tool: the palette source, the archive writer and small
+// helpers for files and images.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hpx.h"
+#include "tool.h"
+
+// The game palette as the source describes it: 6-bit levels and a role name per entry.
+struct palette_src {
+    std::array<uint8_t, 768> rgb{};
+    std::array<std::string, 256> role;
+};
+
+// Reads and lints content/palette/palette.txt (every entry defined once, 6-bit levels,
+// rising lightness along each ramp). False with a message naming the file and line.
+bool pal_load(const std::string& path, palette_src& out, std::string& err);
+std::string pal_path(const std::string& content_dir);
+
+// Writes an RHF32 archive of the entries (sorted by name, packed from offset 0) to path,
+// through a temporary file that is renamed at the end.
+bool rhf_write(const std::string& path, const entry_map& entries, std::string& err);
+
+bool file_read(const std::string& path, std::vector<uint8_t>& out);
+bool file_read_text(const std::string& path, std::string& out);
+bool file_write(const std::string& path, const std::vector<uint8_t>& data);
+
+// Adds an encoded image to the archive under NAME (".HPX" appended).
+void put_image(entry_map& out, const std::string& name, const image8& img);
+
+// Font colours: every glyph row y gets font_band(y); the shadow is FONT_SHADOW.
+uint8_t font_band(int y);
+constexpr uint8_t FONT_SHADOW = 210;
