@@ -64,6 +64,8 @@ extern const obj charge_tpl, teleport_tpl, exit_tpl;
 
 // Allocates scene_table; 0 on failure.
 int scene_table_alloc();
+// Frees every scene and empties the table (tools and tests that load more than once).
+void scene_table_clear();
 scene* scene_new(uint16_t plane_cap, uint16_t obj_cap);
 plane* plane_new();
 obj* obj_new();

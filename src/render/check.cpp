@@ -1,0 +1,256 @@
+// Level validation: geometry against the screen and the planes, and a walk through the
+// edge links and teleports as the worm's movers take them.
+#include "render/check.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "render/build.h"
+#include "shell/console.h"
+#include "video/video.h"
+#include "world/levels.h"
+#include "world/world.h"
+
+namespace {
+
+struct cell_pos {
+    const plane* p;
+    int col, row;
+};
+
+bool same(const cell_pos& a, const cell_pos& b) {
+    return a.p == b.p && a.col == b.col && a.row == b.row;
+}
+
+void add(check_report* out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void add(check_report* out, const char* fmt, ...) {
+    if (out->count < 16) {
+        va_list ap;
+        va_start(ap, fmt);
+        std::vsnprintf(out->lines[out->count], sizeof out->lines[0], fmt, ap);
+        va_end(ap);
+    }
+    out->count++;
+}
+
+// Crosses edge e at position k into the linked plane, as the movers do; false when open.
+bool cross(const scene* s, cell_pos& c, int e, int k) {
+    const plane& p = *c.p;
+    int pi = int(c.p - s->planes);
+    uint32_t at = p.link_base + uint32_t(k);
+    if (e >= 1) at += p.width;
+    if (e >= 2) at += p.height;
+    if (e >= 3) at += p.width;
+    if (at >= link_count) return false;
+    uint16_t sp = edge_links[at];
+    if (sp == LINK_OPEN || sp / 4 >= s->plane_count || 4 * pi + e >= span_count) return false;
+    int k2 = k + span_table[4 * pi + e].start - span_table[sp].start;
+    const plane& q = s->planes[sp / 4];
+    int e2 = sp % 4;
+    int len = (e2 == 0 || e2 == 2) ? q.width : q.height;
+    if (k2 < 0 || k2 >= len) return false;
+    c.p = &q;
+    switch (e2) {
+    case 0: c.col = k2, c.row = 0; break;
+    case 1: c.col = q.width - 1, c.row = k2; break;
+    case 2: c.col = k2, c.row = q.height - 1; break;
+    default: c.col = 0, c.row = k2; break;
+    }
+    return true;
+}
+
+void move_one(const scene* s, cell_pos& c, int& d) {
+    uint8_t before = c.p->orient;
+    switch (d) {
+    case 0: if (c.row > 0) c.row--; else cross(s, c, 0, c.col); break;
+    case 1: if (c.col < c.p->width - 1) c.col++; else cross(s, c, 1, c.row); break;
+    case 2: if (c.row < c.p->height - 1) c.row++; else cross(s, c, 2, c.col); break;
+    default: if (c.col > 0) c.col--; else cross(s, c, 3, c.row); break;
+    }
+    uint8_t after = c.p->orient;
+    if (before == ORIENT_XY && after == ORIENT_XZ) d = d == 0 ? 1 : d == 2 ? 3 : d;
+    if (before == ORIENT_XZ && after == ORIENT_XY) d = d == 3 ? 2 : d == 1 ? 0 : d;
+}
+
+const obj* teleport_at(const scene* s, const cell_pos& c) {
+    for (uint16_t i = 0; i < s->obj_count; i++) {
+        const obj& o = s->objs[i];
+        if (o.kind == KIND_TELEPORT && o.plane == c.p && o.col == c.col && o.row == c.row)
+            return &o;
+    }
+    return nullptr;
+}
+
+enum { LAND_FREE, LAND_STUCK, LAND_CIRCLE };
+
+// The teleport jumps after a move that reached c; leaves c where the mover ends.
+int jumps(const scene* s, cell_pos& c, int& d) {
+    bool seen[MAX_OBJS][4] = {};
+    for (;;) {
+        const obj* t = teleport_at(s, c);
+        if (!t) return LAND_FREE;
+        const obj* u = nullptr;
+        for (uint16_t i = 0; i < s->obj_count && !u && t->target; i++)
+            if (s->objs[i].tag == t->target) u = &s->objs[i];
+        if (!u || !u->plane) return LAND_STUCK;
+        int ui = int(u - s->objs);
+        if (seen[ui][d]) return LAND_CIRCLE;
+        seen[ui][d] = true;
+        c = cell_pos{u->plane, u->col, u->row};
+        move_one(s, c, d);
+    }
+}
+
+const char* orient_word(uint8_t o) {
+    return o == ORIENT_XY ? "xy" : o == ORIENT_YZ ? "yz" : "xz";
+}
+
+}  // namespace
+
+int scene_check(scene* s, int level, int mode, check_report* out) {
+    (void)level;
+    out->count = 0;
+    if (s->plane_count == 0) {
+        add(out, "it has no planes");
+        return out->count;
+    }
+    bool geometry = true;
+    for (uint16_t i = 0; i < s->plane_count; i++) {
+        const plane& p = s->planes[i];
+        if (p.orient > ORIENT_XZ) {
+            add(out, "plane %d has no valid orientation", i + 1);
+            geometry = false;
+        } else if (p.width == 0 || p.height == 0) {
+            add(out, "plane %d has no cells (%d x %d)", i + 1, p.width, p.height);
+            geometry = false;
+        }
+    }
+    if (!geometry) return out->count;
+
+    scene_build(s);
+    if (!cell_map) {
+        add(out, "no memory for its cell map");
+        return out->count;
+    }
+    // Cell images are boxes of at most 16 x 12 pixels at the pen; the pen moves linearly
+    // over a plane, so its four corner cells bound all the others.
+    for (uint16_t i = 0; i < s->plane_count; i++) {
+        const plane& p = s->planes[i];
+        int x0 = 1 << 30, x1 = -(1 << 30), y0 = x0, y1 = x1;
+        for (int corner = 0; corner < 4; corner++) {
+            cell_to_screen(&p, corner & 1 ? p.width - 1 : 0, corner & 2 ? p.height - 1 : 0);
+            x0 = std::min(x0, pen_x), x1 = std::max(x1, pen_x);
+            y0 = std::min(y0, pen_y), y1 = std::max(y1, pen_y);
+        }
+        if (x0 < 0 || y0 < 0 || x1 + 16 > SCREEN_W || y1 + 12 > SCREEN_H) {
+            add(out, "plane %d (%s at %d, %d, %d, %d x %d) does not fit the 640 x 480 screen", i + 1,
+                orient_word(p.orient), p.x, p.y, p.z, p.width, p.height);
+            geometry = false;
+        }
+    }
+    const plane* sp = s->start_plane ? s->start_plane : &s->planes[0];
+    int start_col = s->start_plane ? s->start_col : 0, start_row = s->start_plane ? s->start_row : 0;
+    int start_dir = s->start_plane ? s->start_dir : 1;
+    bool start_ok = true;
+    if (sp < s->planes || sp >= s->planes + s->plane_count || start_col >= sp->width ||
+        start_row >= sp->height || start_dir > 3) {
+        add(out, "the start (%d, %d, direction %d) is not a cell of its plane", start_col, start_row,
+            start_dir);
+        start_ok = false;
+    }
+    bool teleports_ok = true;
+    for (uint16_t i = 0; i < s->obj_count; i++) {
+        const obj& o = s->objs[i];
+        if (o.kind != KIND_TELEPORT) continue;
+        if (!o.plane || o.col >= o.plane->width || o.row >= o.plane->height) {
+            add(out, "teleport '%c' at (%d, %d) is not a cell of its plane", o.tag, o.col, o.row);
+            teleports_ok = false;
+        }
+    }
+    if (teleports_ok) {
+        bool circle = false;
+        for (uint16_t i = 0; i < s->obj_count && !circle; i++) {
+            const obj& o = s->objs[i];
+            if (o.kind != KIND_TELEPORT) continue;
+            for (int d0 = 0; d0 < 4 && !circle; d0++) {
+                cell_pos c{o.plane, o.col, o.row};
+                int d = d0;
+                if (jumps(s, c, d) == LAND_CIRCLE) {
+                    add(out, "teleports lead into each other in a circle (from '%c')", o.tag);
+                    circle = true;
+                }
+            }
+        }
+    }
+    if (mode != CHECK_FULL) return out->count;
+
+    if (start_ok && teleports_ok) {
+        cell_pos c{sp, start_col, start_row};
+        const cell_pos start = c;
+        if (teleport_at(s, c)) add(out, "the worm starts on a teleport");
+        int d = start_dir;
+        for (int step = 1; step <= 2; step++) {
+            cell_pos before = c;
+            move_one(s, c, d);
+            int land = same(c, before) ? LAND_STUCK : jumps(s, c, d);
+            if (land != LAND_FREE || same(c, start)) {
+                add(out, "the worm's step %d from the start is not onto free surface", step);
+                break;
+            }
+        }
+    }
+    for (uint16_t i = 0; i < s->obj_count; i++) {
+        const obj& o = s->objs[i];
+        if (o.kind != KIND_TELEPORT || !o.target) continue;
+        bool found = false;
+        for (uint16_t j = 0; j < s->obj_count; j++) found |= s->objs[j].tag == o.target;
+        if (!found) add(out, "teleport '%c' leads to '%c', which does not exist", o.tag, o.target);
+    }
+    uint32_t teleport_cells = 0;
+    for (uint32_t i = 0; i < cell_count; i++) cell_map[i] = 0;
+    for (uint16_t i = 0; i < s->obj_count; i++) {
+        const obj& o = s->objs[i];
+        if (o.kind != KIND_TELEPORT || !o.plane || o.col >= o.plane->width ||
+            o.row >= o.plane->height)
+            continue;
+        uint8_t& m = cell_map[o.plane->cell_base + o.row * o.plane->width + o.col];
+        if (!m) teleport_cells++;
+        m = KIND_TELEPORT;
+    }
+    std::memset(cell_map, 0, cell_count);
+    long need = 2L + long(std::max<int16_t>(s->growth, 0)) * std::max<int16_t>(s->charges, 0) + 2;
+    long free_cells = long(cell_count) - long(teleport_cells);
+    if (free_cells < need)
+        add(out, "%ld free cells, but the grown worm, a charge and the exit need %ld", free_cells,
+            need);
+    if (s->obj_count + 2 > MAX_OBJS)
+        add(out, "%d objects leave no room for the charge and the exit", s->obj_count);
+    if (s->time < 1) add(out, "time %d leaves no time to play", s->time);
+    int index = int(s - scene_table);
+    if (index >= 0 && index < MAX_SCENES) {
+        if (levels_cut[index] & CUT_NAME) add(out, "the name is longer than 31 characters");
+        if (levels_cut[index] & CUT_MUSIC) add(out, "the music name is longer than 15 characters");
+        if (levels_cut[index] & CUT_BRIEF) add(out, "the briefing is longer than 1023 characters");
+    }
+    return out->count;
+}
+
+void levels_verify() {
+    if (levels_overflow || scene_count > MAX_SCENES - 1) {
+        char text[96];
+        std::snprintf(text, sizeof text, "\n! too many levels: at most %d fit beside the demo\n",
+                      MAX_SCENES - 1);
+        fatal_error(text);
+    }
+    for (uint16_t i = 0; i < scene_count; i++) {
+        check_report r;
+        if (scene_check(&scene_table[i], i, CHECK_LOAD, &r)) {
+            char text[200];
+            std::snprintf(text, sizeof text, "\n! level %d \"%.31s\": %s\n", i + 1,
+                          scene_table[i].name, r.lines[0]);
+            fatal_error(text);
+        }
+    }
+}
