@@ -21,3 +21,8 @@ enum : uint8_t { CUT_NAME = 1, CUT_MUSIC = 2, CUT_BRIEF = 4 };
 extern uint8_t levels_cut[64];
 // Why the last script_load or levels_unpack stopped early ("" when it did not), for tools.
 extern char levels_error[128];
+
+// Writes the scene table (scenes first .. first + count - 1) as a level-table stream that
+// levels_unpack builds back into the same scenes; returns the stream's length, which may
+// exceed cap (then only cap bytes were written).
+uint32_t levels_pack(uint16_t first, uint16_t count, uint8_t* out, uint32_t cap);
