@@ -15,6 +15,8 @@ extern void* main_window;
 
 int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_cmd);
 [[noreturn]] void app_shutdown();
+// Writes "tq.cfg", shows the farewell screen for up to 5 seconds, then app_shutdown.
+[[noreturn]] void quit_path();
 
 // Finds "tq.rhf": the current directory, next to the executable, the data directory.
 // Returns the path to open (the plain name when none exists).

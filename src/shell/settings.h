@@ -8,6 +8,7 @@
 enum : uint8_t { CONTROL_RELATIVE = 0, CONTROL_ABSOLUTE = 1 };
 
 extern uint8_t* hs_table;          // 400 bytes
+extern char hs_name[32];           // the name typed last; emptied by settings_read
 extern uint8_t control_type;       // CONTROL_ABSOLUTE or CONTROL_RELATIVE
 extern uint8_t key_map[12];        // row = plane orientation, column = key slot
 extern uint16_t step_delay;        // ticks between two worm steps

@@ -11,6 +11,8 @@ extern std::atomic<uint32_t> ticks;
 extern uint32_t ticks_per_sec;
 // Called by the timer after each count (the sound refill), or none.
 extern std::atomic<void (*)()> timer_hook;
+// 1 while the periodic source runs (0 when timer_start could not start it).
+extern uint8_t timer_running;
 
 void timer_start(uint32_t resolution, uint32_t period);
 void timer_stop();
