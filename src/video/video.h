@@ -14,6 +14,9 @@ extern uint32_t v_size;     // bytes of one whole screen (480 * v_pitch)
 extern uint8_t* v_back;     // background picture, repaired from
 extern uint8_t* v_save;     // spare copy; drawing target while inactive
 extern uint8_t* v_palette;  // the game palette (768 bytes of 6-bit levels)
+// The sound scope's 128 x 16 image (allocated at start-up with the screen buffers).
+constexpr uint32_t SCOPE_BUF_SIZE = 2048;
+extern uint8_t* scope_buf;
 
 uint32_t v_init(void* window);
 void v_done();

@@ -1,0 +1,146 @@
+// The display's start-up steps (mode, buffers, palette and fonts), the intro with the
+// logo and the story, and the farewell screen of the quit path.
+#include <cstdio>
+#include <new>
+
+#include "archive/rhf.h"
+#include "platform/platform.h"
+#include "shell/console.h"
+#include "shell/keyboard.h"
+#include "shell/main.h"
+#include "sound/sound.h"
+#include "video/fade.h"
+#include "video/intro.h"
+#include "video/text.h"
+#include "video/video.h"
+
+// Looks up an archive entry that start-up needs; a missing or damaged one ends the
+// program with a message naming it.
+static uint8_t* startup_entry(const char* name, bool (*valid)(const uint8_t*, uint32_t))
+{
+    uint32_t size = 0;
+    uint8_t* p = rhf_find_sized(name, &size);
+    char msg[96];
+    if (!p) {
+        std::snprintf(msg, sizeof msg, "! missing archive entry %s\n", name);
+        fatal_error(msg);
+    }
+    if (!valid(p, size)) {
+        std::snprintf(msg, sizeof msg, "! bad archive entry %s\n", name);
+        fatal_error(msg);
+    }
+    return p;
+}
+
+static bool palette_valid(const uint8_t*, uint32_t size)
+{
+    return size >= 768;
+}
+
+// A whole-screen buffer that lives until the process ends.
+static uint8_t* startup_alloc(uint32_t size)
+{
+    uint8_t* p = new (std::nothrow) uint8_t[size]();
+    if (!p)
+        fatal_error("! out of memory\n");
+    return p;
+}
+
+void v_startup()
+{
+    con_print(". initializing graphics...\n");
+    if (v_init(main_window) == 0)
+        fatal_error("! v_init failed\n");
+    plat_cursor_show(0);
+    v_back = startup_alloc(v_size);
+    scope_buf = startup_alloc(SCOPE_BUF_SIZE);
+    v_save = startup_alloc(v_size);
+    v_clear();
+    v_palette = startup_entry("TQ_PAL.COL", palette_valid);
+    font_big = startup_entry("TQ_FONT.DAT", font_big_valid);
+    // Entry 250 has a colour of its own during the intro; the main flow resets it.
+    v_palette[250 * 3 + 0] = 16;
+    v_palette[250 * 3 + 1] = 24;
+    v_palette[250 * 3 + 2] = 20;
+    v_set_palette(v_palette);
+    video_ready = 1;
+}
+
+const char* const intro_caption = "B Y   T H E   T Q W O R M   D E V E L O P E R S";
+
+const char* const intro_story_en =
+    "THEY LIVE BLIND AND SILENT. SLOWLY THEY\n"
+    "CRAWL IN COLD DARKNESS, GRINDING DIRT.\n"
+    "THEY CANNOT THINK, BUT THEY CAN DREAM.\n"
+    "DREAM ABOUT A WORLD WHERE SPEED IS THE\n"
+    "ONLY MATTER OF LIFE. A WORLD WHERE DEATH\n"
+    "IS JUST UNWORTHY PAY FOR THE BRIGHT MOMENT\n"
+    "OF FREEDOM TO LIVE. WELCOME TO THE...";
+
+// The same story in Russian (code page 1251).
+const char* const intro_story_ru =
+    "\xC8\xF5 \xE6\xE8\xE7\xED\xFC \xF1\xEB\xE5\xEF\xE0 \xE8 \xE1\xE5\xE7\xEC\xEE\xEB\xE2\xED"
+    "\xE0. \xCC\xE5\xE4\xEB\xE5\xED\xED\xEE \xEE\xED\xE8\n"
+    "\xEF\xEE\xEB\xE7\xF3\xF2 \xE2 \xF5\xEE\xEB\xEE\xE4\xED\xEE\xE9 \xF2\xFC\xEC\xE5, \xEF\xE5"
+    "\xF0\xE5\xEC\xE0\xEB\xFB\xE2\xE0\xFF \xE3\xF0\xFF\xE7\xFC.\n"
+    "\xC8\xEC \xED\xE5 \xE4\xE0\xED\xEE \xE4\xF3\xEC\xE0\xF2\xFC, \xED\xEE \xEE\xED\xE8 \xEC"
+    "\xEE\xE3\xF3\xF2 \xEC\xE5\xF7\xF2\xE0\xF2\xFC.\n"
+    "\xCC\xE5\xF7\xF2\xE0\xF2\xFC \xEE \xEC\xE8\xF0\xE5, \xE3\xE4\xE5 \xF1\xEA\xEE\xF0\xEE\xF1"
+    "\xF2\xFC - \xE5\xE4\xE8\xED\xF1\xF2\xE2\xE5\xED\xED\xFB\xE9\n"
+    "\xF1\xEC\xFB\xF1\xEB \xF1\xF3\xF9\xE5\xF1\xF2\xE2\xEE\xE2\xE0\xED\xE8\xFF. \xCE \xEC\xE8"
+    "\xF0\xE5, \xE3\xE4\xE5 \xF1\xEC\xE5\xF0\xF2\xFC -\n"
+    "\xE2\xF1\xE5\xE3\xEE \xEB\xE8\xF8\xFC \xE6\xE0\xEB\xEA\xE0\xFF \xF6\xE5\xED\xE0 \xE7\xE0 "
+    "\xFF\xF0\xEA\xE8\xE9 \xEC\xEE\xEC\xE5\xED\xF2\n"
+    "\xF1\xE2\xEE\xE1\xEE\xE4\xFB \xE6\xE8\xF2\xFC. \xC4\xEE\xE1\xF0\xEE \xEF\xEE\xE6\xE0\xEB"
+    "\xEE\xE2\xE0\xF2\xFC \xE2...";
+
+void v_intro()
+{
+    pen_x = 184;
+    pen_y = 64;
+    v_rle(startup_entry("CRESTPIC.HPX", rle_valid));
+    pen_color = 232;
+    v_text(164, 440, 0, intro_caption);
+    key_flush_wait();
+    v_fade(1);
+    tkm_play("TQ_THEME");
+    v_bigtext(100, 100, 26, intro_story_en);
+    pen_color = 163;
+    v_text(176, 116, 26, intro_story_ru);
+    key_flush_wait();
+}
+
+const char* const farewell_title = "THANK YOU FOR PLAYING TORQUAL RUDO";
+
+#ifdef TQ_V110
+const char* const farewell_note =
+    "We hope you enjoyed the game!\n"
+    "For updates and our other projects\n"
+    "visit our web sites:\n"
+    "  http://tqworm.example.org (English)\n"
+    "  http://ru.tqworm.example.org (Russian)\n"
+    "See you again!";
+#else
+// Thanks and an invitation to the web site (code page 1251).
+const char* const farewell_note =
+    "\xD1\xEF\xE0\xF1\xE8\xE1\xEE \xE7\xE0 \xE8\xE3\xF0\xF3! \xCD\xE0\xE4\xE5\xE5\xEC\xF1\xFF, "
+    "\xEE\xED\xE0 \xE2\xE0\xEC \xEF\xEE\xED\xF0\xE0\xE2\xE8\xEB\xE0\xF1\xFC.\n"
+    "\xCD\xEE\xE2\xFB\xE5 \xE2\xE5\xF0\xF1\xE8\xE8 \xE8\xE3\xF0\xFB \xE8 \xE4\xF0\xF3\xE3\xE8"
+    "\xE5 \xED\xE0\xF8\xE8 \xEF\xF0\xEE\xE5\xEA\xF2\xFB\n"
+    "\xE2\xFB \xE2\xF1\xE5\xE3\xE4\xE0 \xED\xE0\xE9\xE4\xE5\xF2\xE5 \xED\xE0 \xED\xE0\xF8\xE5"
+    "\xEC \xF1\xE0\xE9\xF2\xE5:\n"
+    "http://tqworm.example.org\n"
+    "\xC4\xEE \xED\xEE\xE2\xFB\xF5 \xE2\xF1\xF2\xF0\xE5\xF7!";
+#endif
+
+void v_farewell()
+{
+    v_clear();
+#ifdef TQ_V110
+    pen_color = 163;
+#else
+    pen_color = 232;
+#endif
+    v_bigtext(128, 100, 22, farewell_title);
+    v_text(128, 164, 20, farewell_note);
+}
