@@ -1,0 +1,79 @@
+// The headless backend's state, shared by its files (clock and messages, script,
+// captures). Nothing outside src/platform/headless/ includes this.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/plat_common.h"
+#include "platform/platform.h"
+
+enum hl_event_kind : uint8_t {
+    HL_EV_PRESS,     // key down + its US character (computed at delivery, from the shift state)
+    HL_EV_TYPED,     // key down + a given character (text)
+    HL_EV_DOWN,
+    HL_EV_UP,
+    HL_EV_CHAR,
+    HL_EV_ACTIVATE,
+    HL_EV_CLOSE,
+    HL_EV_SHOT,
+};
+
+struct hl_event {
+    uint8_t kind;
+    uint8_t scan;
+    uint32_t value;
+    std::string path;
+};
+
+// A pixel image in 8-bit RGB, for the console capture.
+struct hl_rgb_image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+struct hl_state {
+    bool window_open = false;
+    std::string title;
+    int cursor_shown = 1;
+
+    std::deque<plat_msg> queue;
+    // Scripted input by virtual tick; a multimap keeps the order of queueing per tick.
+    std::multimap<uint32_t, hl_event> script;
+    uint8_t shift_keys = 0;  // bit 0 left shift held, bit 1 right shift held
+
+    uint32_t vticks = 0;
+    uint32_t max_ticks = 0;
+    bool close_sent = false;
+    bool autokey = false;
+    uint32_t calendar = 0;
+
+    bool timer_running = false;
+    uint32_t timer_period = 0;
+    void (*timer_tick)() = nullptr;
+
+    plat_con_surface console;
+    bool display_open = false;
+    std::vector<uint8_t> display;
+    uint8_t palette[1024] = {};
+
+    std::string log;
+    std::string log_path, console_path, wav_path;
+    std::vector<uint8_t> played;  // every sample the sound device played
+};
+
+extern hl_state hl;
+
+// Row pitch of the headless display: wider than 640 so that pitch mistakes show.
+constexpr int32_t HL_PITCH = 704;
+constexpr int HL_W = 640, HL_H = 480;
+
+// Hands the events due at the current virtual tick to the message queue.
+void hl_deliver_due();
+// The console surface as an RGB image.
+hl_rgb_image hl_console_image();
+bool hl_rgb_png_write(const std::string& path, const hl_rgb_image& img);
+bool hl_wav_write(const std::string& path, const std::vector<uint8_t>& samples, uint32_t rate);

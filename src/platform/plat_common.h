@@ -1,0 +1,74 @@
+// Small pieces both backends share, kept header-only so that each backend library
+// (and the tests) can use them without linking the other: the command-line text that
+// the entry hands to WinMain, and the start-up console's raster operations.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Joins argv[1..] with blanks; a word holding a blank, tab or comma is wrapped in
+// double quotes so the game's tokenizer sees it as one word.
+inline std::string plat_cmdline_text(int argc, const char* const* argv) {
+    std::string text;
+    for (int i = 1; i < argc; i++) {
+        std::string word = argv[i] ? argv[i] : "";
+        if (i > 1) text += ' ';
+        if (word.find_first_of(" \t,") != std::string::npos)
+            text += '"' + word + '"';
+        else
+            text += word;
+    }
+    return text;
+}
+
+// The console window's client area: 640 x 480 pixels of 0xRRGGBB, light grey at first.
+constexpr int PLAT_CON_W = 640;
+constexpr int PLAT_CON_H = 480;
+constexpr uint32_t PLAT_CON_BG = 0xC0C0C0;
+
+struct plat_con_surface {
+    std::vector<uint32_t> px = std::vector<uint32_t>(PLAT_CON_W * PLAT_CON_H, PLAT_CON_BG);
+    bool dirty = true;
+};
+
+// Pixels outside the client area are clipped, as a window clips them.
+inline void plat_con_surface_pixel(plat_con_surface& s, int x, int y, uint32_t rgb) {
+    if (x < 0 || y < 0 || x >= PLAT_CON_W || y >= PLAT_CON_H) return;
+    s.px[y * PLAT_CON_W + x] = rgb & 0xFFFFFF;
+    s.dirty = true;
+}
+
+inline void plat_con_surface_fill_bg(plat_con_surface& s, int left, int top, int right,
+                                     int bottom) {
+    if (left < 0) left = 0;
+    if (top < 0) top = 0;
+    if (right > PLAT_CON_W) right = PLAT_CON_W;
+    if (bottom > PLAT_CON_H) bottom = PLAT_CON_H;
+    for (int y = top; y < bottom; y++)
+        for (int x = left; x < right; x++) s.px[y * PLAT_CON_W + x] = PLAT_CON_BG;
+    s.dirty = true;
+}
+
+// Copies through a temporary block, so overlapping source and destination (the
+// console's scroll) behave like a block transfer. Only pixels whose source and
+// destination both lie inside the surface move.
+inline void plat_con_surface_copy(plat_con_surface& s, int sx, int sy, int width, int height,
+                                  int dx, int dy) {
+    auto lo = [](int64_t a, int64_t b) { return a < b ? a : b; };
+    auto hi = [](int64_t a, int64_t b) { return a > b ? a : b; };
+    int64_t x0 = hi(0, hi(-int64_t(sx), -int64_t(dx)));
+    int64_t x1 = lo(width, lo(PLAT_CON_W - int64_t(sx), PLAT_CON_W - int64_t(dx)));
+    int64_t y0 = hi(0, hi(-int64_t(sy), -int64_t(dy)));
+    int64_t y1 = lo(height, lo(PLAT_CON_H - int64_t(sy), PLAT_CON_H - int64_t(dy)));
+    if (x0 >= x1 || y0 >= y1) return;
+    size_t w = size_t(x1 - x0), h = size_t(y1 - y0);
+    std::vector<uint32_t> block(w * h);
+    for (size_t y = 0; y < h; y++)
+        for (size_t x = 0; x < w; x++)
+            block[y * w + x] = s.px[(sy + y0 + y) * PLAT_CON_W + (sx + x0 + x)];
+    for (size_t y = 0; y < h; y++)
+        for (size_t x = 0; x < w; x++)
+            s.px[(dy + y0 + y) * PLAT_CON_W + (dx + x0 + x)] = block[y * w + x];
+    s.dirty = true;
+}

@@ -1,0 +1,10 @@
+// Entry of the windowed programs: hands the command-line words to WinMain as one text.
+#include <string>
+
+#include "platform/plat_common.h"
+#include "shell/main.h"
+
+int main(int argc, char** argv) {
+    std::string text = plat_cmdline_text(argc, argv);
+    return WinMain(nullptr, nullptr, text.c_str(), 1);
+}

@@ -1,0 +1,122 @@
+// The SDL backend's keyboard tables, kept free of SDL headers so tests can check them:
+// SDL scan codes (USB usage numbers) to PC set-1 codes, and UTF-8 text to
+// Windows-1251 bytes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// PC set-1 code of each SDL scan code, extended prefix dropped (so the arrow block and
+// the keypad's arrows give the same codes); 0: the key is not passed on. Media keys
+// are left out on purpose: without their prefix they would read as letter keys.
+constexpr std::array<uint8_t, 232> sdl_set1_table = [] {
+    std::array<uint8_t, 232> t{};
+    const uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                 0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    for (int i = 0; i < 26; i++) t[4 + i] = letters[i];
+    for (int i = 0; i < 10; i++) t[30 + i] = uint8_t(0x02 + i);  // 1..9, 0
+    const uint8_t row[] = {
+        0x1C, 0x01, 0x0E, 0x0F, 0x39,  // 40 return, escape, backspace, tab, space
+        0x0C, 0x0D, 0x1A, 0x1B, 0x2B,  // 45 minus, equals, brackets, backslash
+        0x2B, 0x27, 0x28, 0x29, 0x33,  // 50 non-US hash, semicolon, apostrophe, grave, comma
+        0x34, 0x35, 0x3A,              // 55 period, slash, caps lock
+        0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44, 0x57, 0x58,  // 58 F1..F12
+        0x37, 0x46, 0x45,              // 70 print screen, scroll lock, pause
+        0x52, 0x47, 0x49, 0x53, 0x4F, 0x51,  // 73 insert, home, page up, delete, end, page down
+        0x4D, 0x4B, 0x50, 0x48,        // 79 right, left, down, up
+        0x45, 0x35, 0x37, 0x4A, 0x4E, 0x1C,  // 83 num lock, keypad / * - + enter
+        0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49, 0x52, 0x53,  // 89 keypad 1..0 .
+        0x56, 0x5D, 0x5E, 0x59,        // 100 non-US backslash, application, power, keypad =
+        0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x76,  // 104 F13..F24
+    };
+    for (size_t i = 0; i < sizeof row; i++) t[40 + i] = row[i];
+    t[133] = 0x7E;  // keypad comma
+    t[135] = 0x73;  // international 1..5
+    t[136] = 0x70;
+    t[137] = 0x7D;
+    t[138] = 0x79;
+    t[139] = 0x7B;
+    const uint8_t mods[8] = {0x1D, 0x2A, 0x38, 0x5B, 0x1D, 0x36, 0x38, 0x5C};  // 224 LCtrl..RGui
+    for (int i = 0; i < 8; i++) t[224 + i] = mods[i];
+    return t;
+}();
+
+constexpr uint8_t sdl_scan_to_set1(int sdl_scancode) {
+    return sdl_scancode >= 0 && size_t(sdl_scancode) < sdl_set1_table.size()
+               ? sdl_set1_table[size_t(sdl_scancode)]
+               : 0;
+}
+
+// Unicode code points of the Windows-1251 bytes 0x80..0xFF (0: no character).
+constexpr std::array<uint16_t, 128> sdl_cp1251_high = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x0000, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,  // C0 А..
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,  // E0 а..
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+};
+
+// Windows-1251 byte of a code point; 0 when it has none (control characters included,
+// which the backend makes from key downs instead).
+constexpr uint8_t sdl_cp1251_byte(uint32_t cp) {
+    if (cp >= 0x20 && cp < 0x7F) return uint8_t(cp);
+    if (cp < 0x80) return 0;
+    for (size_t i = 0; i < sdl_cp1251_high.size(); i++)
+        if (sdl_cp1251_high[i] == cp) return uint8_t(0x80 + i);
+    return 0;
+}
+
+// Converts UTF-8 text to Windows-1251 bytes, dropping characters without a byte and
+// malformed sequences. Returns the number of bytes stored (at most cap).
+inline size_t sdl_utf8_to_cp1251(const char* text, uint8_t* out, size_t cap) {
+    size_t n = 0;
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    while (*s && n < cap) {
+        uint32_t cp;
+        int more;
+        if (*s < 0x80) {
+            cp = *s;
+            more = 0;
+        } else if ((*s & 0xE0) == 0xC0) {
+            cp = *s & 0x1F;
+            more = 1;
+        } else if ((*s & 0xF0) == 0xE0) {
+            cp = *s & 0x0F;
+            more = 2;
+        } else if ((*s & 0xF8) == 0xF0) {
+            cp = *s & 0x07;
+            more = 3;
+        } else {
+            s++;  // a stray continuation byte or an invalid lead byte
+            continue;
+        }
+        s++;
+        bool ok = true;
+        for (int i = 0; i < more; i++) {
+            if ((*s & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (*s++ & 0x3F);
+        }
+        // Overlong forms would smuggle in characters under another spelling.
+        static constexpr uint32_t min_cp[4] = {0, 0x80, 0x800, 0x10000};
+        if (!ok || cp < min_cp[more]) continue;
+        uint8_t b = sdl_cp1251_byte(cp);
+        if (b) out[n++] = b;
+    }
+    return n;
+}

@@ -1,0 +1,23 @@
+// The SDL backend's frame conversion: the 8-bit display with its 256-entry palette
+// turned into ARGB8888 pixels for the streaming texture. Header-only so that the
+// presentation benchmark measures exactly this code.
+#pragma once
+
+#include <cstdint>
+
+// Palette entries (red, green, blue, flags; 8-bit levels) as opaque ARGB8888 pixels.
+inline void sdl_palette_argb(const uint8_t entries[1024], uint32_t out[256]) {
+    for (int i = 0; i < 256; i++)
+        out[i] = 0xFF000000u | uint32_t(entries[4 * i]) << 16 | uint32_t(entries[4 * i + 1]) << 8 |
+                 entries[4 * i + 2];
+}
+
+// Converts width x height pixels; src_pitch in bytes, dst_pitch in bytes.
+inline void sdl_convert_frame(const uint8_t* src, int32_t src_pitch, const uint32_t pal[256],
+                              uint8_t* dst, int32_t dst_pitch, int width, int height) {
+    for (int y = 0; y < height; y++) {
+        const uint8_t* s = src + intptr_t(y) * src_pitch;
+        uint32_t* d = reinterpret_cast<uint32_t*>(dst + intptr_t(y) * dst_pitch);
+        for (int x = 0; x < width; x++) d[x] = pal[s[x]];
+    }
+}

@@ -1,0 +1,33 @@
+// What the SDL backend's files share: the window and renderer, presentation, and the
+// tick timer's wake-up of the main thread.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+
+extern SDL_Window* sdl_window;
+extern SDL_Renderer* sdl_renderer;
+
+// SDL event type the timer thread pushes to wake a waiting main thread (0: none yet),
+// and whether one such event is already queued (one is enough).
+extern uint32_t sdl_tick_event;
+extern std::atomic<bool> sdl_tick_event_queued;
+
+// Starts SDL's video part once; false with SDL's reason in SDL_GetError().
+bool sdl_video_init();
+
+// Creates the console texture and sets up scaling (after the renderer exists).
+bool sdl_present_init();
+// Presents the console (before the display opens) or the display when a frame is due:
+// at most once per refresh, and only when something changed (or after force).
+void sdl_present_if_due();
+void sdl_present_force();
+// Time between presentations, in milliseconds (one display refresh).
+uint32_t sdl_present_interval_ms();
+// Whole-number scaling only where the output holds at least one 640 x 480 frame.
+void sdl_present_update_scale();
+
+bool sdl_timer_running();
+uint32_t sdl_timer_period_ms();

@@ -1,0 +1,189 @@
+// What the SDL window shows: the start-up console until the display opens, then the
+// 8-bit display converted through its palette. Frames are presented from the wait
+// points, at most once per refresh and only when pixels or palette changed.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/plat_common.h"
+#include "platform/platform.h"
+#include "platform/sdl/sdl_present.h"
+#include "platform/sdl/sdl_state.h"
+
+constexpr int DISP_W = 640, DISP_H = 480;
+
+static plat_con_surface con;
+static SDL_Texture* con_texture = nullptr;
+
+static bool disp_open = false;
+static SDL_Texture* disp_texture = nullptr;
+static std::vector<uint8_t> disp_pixels;
+static uint8_t disp_palette[1024];
+// The frame last shown, to present only what changed.
+static std::vector<uint8_t> shown_pixels;
+static uint8_t shown_palette[1024];
+
+static bool present_forced = true;
+static int64_t last_present_ns = INT64_MIN / 2;
+static uint32_t refresh_hz = 60;
+
+static int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+static void read_refresh_rate() {
+    SDL_DisplayMode mode;
+    int index = sdl_window ? SDL_GetWindowDisplayIndex(sdl_window) : 0;
+    refresh_hz = 60;
+    if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate >= 24 &&
+        mode.refresh_rate <= 500)
+        refresh_hz = uint32_t(mode.refresh_rate);
+}
+
+static SDL_Texture* make_texture() {
+    SDL_Texture* t = SDL_CreateTexture(sdl_renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, DISP_W, DISP_H);
+    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    return t;
+}
+
+bool sdl_present_init() {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_RenderSetLogicalSize(sdl_renderer, DISP_W, DISP_H);
+    sdl_present_update_scale();
+    read_refresh_rate();
+    con_texture = make_texture();
+    present_forced = true;
+    return con_texture != nullptr;
+}
+
+void sdl_present_update_scale() {
+    if (!sdl_renderer) return;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl_renderer, &w, &h);
+    SDL_RenderSetIntegerScale(sdl_renderer, w >= DISP_W && h >= DISP_H ? SDL_TRUE : SDL_FALSE);
+}
+
+uint32_t sdl_present_interval_ms() { return (1000 + refresh_hz - 1) / refresh_hz; }
+
+void sdl_present_force() { present_forced = true; }
+
+static void show(SDL_Texture* t) {
+    SDL_SetRenderDrawColor(sdl_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(sdl_renderer);
+    SDL_RenderCopy(sdl_renderer, t, nullptr, nullptr);
+    SDL_RenderPresent(sdl_renderer);
+}
+
+static bool upload(SDL_Texture* t, const uint8_t* pixels, int32_t pitch, const uint32_t* argb) {
+    void* dst;
+    int dst_pitch;
+    if (SDL_LockTexture(t, nullptr, &dst, &dst_pitch) != 0) return false;
+    if (pixels) {
+        sdl_convert_frame(pixels, pitch, argb, static_cast<uint8_t*>(dst), dst_pitch, DISP_W,
+                          DISP_H);
+    } else {
+        for (int y = 0; y < DISP_H; y++) {
+            uint32_t* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst) + y * dst_pitch);
+            for (int x = 0; x < DISP_W; x++) d[x] = 0xFF000000u | argb[y * DISP_W + x];
+        }
+    }
+    SDL_UnlockTexture(t);
+    return true;
+}
+
+void sdl_present_if_due() {
+    if (!sdl_renderer) return;
+    int64_t now = now_ns();
+    if (now - last_present_ns < int64_t(1000000000) / refresh_hz) return;
+    if (disp_open && disp_texture) {
+        bool changed = present_forced ||
+                       std::memcmp(disp_pixels.data(), shown_pixels.data(), disp_pixels.size()) ||
+                       std::memcmp(disp_palette, shown_palette, sizeof disp_palette);
+        if (!changed) return;
+        std::memcpy(shown_pixels.data(), disp_pixels.data(), disp_pixels.size());
+        std::memcpy(shown_palette, disp_palette, sizeof disp_palette);
+        uint32_t argb[256];
+        sdl_palette_argb(shown_palette, argb);
+        if (!upload(disp_texture, shown_pixels.data(), DISP_W, argb)) return;
+        show(disp_texture);
+    } else if (con_texture) {
+        if (!present_forced && !con.dirty) return;
+        con.dirty = false;
+        if (!upload(con_texture, nullptr, 0, con.px.data())) return;
+        show(con_texture);
+    } else {
+        return;
+    }
+    present_forced = false;
+    last_present_ns = now;
+}
+
+// ---- Start-up console surface --------------------------------------------------------
+
+void plat_con_client(int* left, int* top, int* right, int* bottom) {
+    *left = 0;
+    *top = 0;
+    *right = PLAT_CON_W;
+    *bottom = PLAT_CON_H;
+}
+
+void plat_con_pixel(int x, int y, uint32_t rgb) { plat_con_surface_pixel(con, x, y, rgb); }
+
+void plat_con_fill_bg(int left, int top, int right, int bottom) {
+    plat_con_surface_fill_bg(con, left, top, right, bottom);
+}
+
+void plat_con_copy(int sx, int sy, int width, int height, int dx, int dy) {
+    plat_con_surface_copy(con, sx, sy, width, height, dx, dy);
+}
+
+// The window shows the log itself; the text is kept only by the headless backend.
+void plat_con_log(const char*) {}
+
+// ---- Display ---------------------------------------------------------------------------
+
+int plat_display_open(uint8_t** pixels, int32_t* pitch, int32_t* height) {
+    if (!sdl_renderer) return 0;
+    if (!disp_open) {
+        disp_texture = make_texture();
+        if (!disp_texture) {
+            std::fprintf(stderr, "tqworm: cannot create the display: %s\n", SDL_GetError());
+            return 0;
+        }
+        disp_pixels.assign(size_t(DISP_W) * DISP_H, 0);
+        shown_pixels.assign(disp_pixels.size(), 0);
+        std::memset(disp_palette, 0, sizeof disp_palette);
+        std::memset(shown_palette, 0, sizeof shown_palette);
+        // Full screen on the desktop; staying in a window is no reason to fail.
+        if (SDL_SetWindowFullscreen(sdl_window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+            std::fprintf(stderr, "tqworm: staying in a window: %s\n", SDL_GetError());
+        read_refresh_rate();
+        sdl_present_update_scale();
+        disp_open = true;
+        present_forced = true;
+    }
+    *pixels = disp_pixels.data();
+    *pitch = DISP_W;
+    *height = DISP_H;
+    return 1;
+}
+
+void plat_display_close() {
+    if (!disp_open) return;
+    disp_open = false;
+    if (disp_texture) SDL_DestroyTexture(disp_texture);
+    disp_texture = nullptr;
+    if (sdl_window) SDL_SetWindowFullscreen(sdl_window, 0);
+    present_forced = true;
+}
+
+void plat_display_palette(const uint8_t entries[1024]) {
+    std::memcpy(disp_palette, entries, sizeof disp_palette);
+}
+
+// The texture keeps nothing that can be lost; show the whole frame again.
+void plat_display_restore() { present_forced = true; }

@@ -1,0 +1,228 @@
+// The SDL backend's window and messages: SDL events become the game's key, character,
+// activation and close messages; Alt combinations stay here (Alt+Enter toggles full
+// screen, Alt+F4 asks to close). Also the process services.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <string>
+#include <thread>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_state.h"
+
+// The table is indexed by SDL's numbers; these pin it to the header's names.
+static_assert(sdl_scan_to_set1(SDL_SCANCODE_A) == 0x1E && sdl_scan_to_set1(SDL_SCANCODE_Z) == 0x2C);
+static_assert(sdl_scan_to_set1(SDL_SCANCODE_UP) == 0x48 && sdl_scan_to_set1(SDL_SCANCODE_KP_8) == 0x48);
+static_assert(sdl_scan_to_set1(SDL_SCANCODE_KP_ENTER) == 0x1C);
+static_assert(sdl_scan_to_set1(SDL_SCANCODE_RGUI) == 0x5C && sdl_scan_to_set1(SDL_SCANCODE_F24) == 0x76);
+
+SDL_Window* sdl_window = nullptr;
+SDL_Renderer* sdl_renderer = nullptr;
+uint32_t sdl_tick_event = 0;
+std::atomic<bool> sdl_tick_event_queued{false};
+
+static bool video_up = false;
+static std::deque<plat_msg> messages;
+// Modifier state as the key events report it (pushed events do not touch SDL's own).
+static uint16_t key_mods = 0;
+
+bool sdl_video_init() {
+    if (video_up) return true;
+    SDL_SetMainReady();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    video_up = true;
+    std::atexit(SDL_Quit);
+    uint32_t type = SDL_RegisterEvents(1);
+    if (type != uint32_t(-1)) sdl_tick_event = type;
+    return true;
+}
+
+int plat_window_open(const char* title, int width, int height) {
+    if (!sdl_video_init()) {
+        std::fprintf(stderr, "tqworm: cannot open the window: %s\n", SDL_GetError());
+        return 0;
+    }
+    sdl_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                  height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    if (!sdl_window) {
+        std::fprintf(stderr, "tqworm: cannot open the window: %s\n", SDL_GetError());
+        return 0;
+    }
+    sdl_renderer = SDL_CreateRenderer(sdl_window, -1, SDL_RENDERER_ACCELERATED);
+    if (!sdl_renderer) sdl_renderer = SDL_CreateRenderer(sdl_window, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdl_renderer || !sdl_present_init()) {
+        std::fprintf(stderr, "tqworm: cannot open the window: %s\n", SDL_GetError());
+        if (sdl_renderer) SDL_DestroyRenderer(sdl_renderer);
+        SDL_DestroyWindow(sdl_window);
+        sdl_renderer = nullptr;
+        sdl_window = nullptr;
+        return 0;
+    }
+    SDL_StartTextInput();
+    sdl_present_if_due();
+    return 1;
+}
+
+static int desktop_size(bool want_width) {
+    SDL_DisplayMode mode;
+    if (!sdl_video_init() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return want_width ? 640 : 480;
+    return want_width ? mode.w : mode.h;
+}
+
+int plat_screen_width() { return desktop_size(true); }
+int plat_screen_height() { return desktop_size(false); }
+
+void plat_cursor_show(int show) {
+    if (video_up) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+// ---- Events to messages ------------------------------------------------------------------
+
+static void push(uint8_t type, uint32_t value) { messages.push_back(plat_msg{type, value}); }
+
+static void push_close() {
+    // SDL reports a closed window twice (the window's close, then quit): one is enough.
+    if (!messages.empty() && messages.back().type == PLAT_MSG_CLOSE) return;
+    push(PLAT_MSG_CLOSE, 0);
+}
+
+static void toggle_full_screen() {
+    bool full = SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_FULLSCREEN;
+    SDL_SetWindowFullscreen(sdl_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    sdl_present_update_scale();
+    sdl_present_force();
+}
+
+// The control character a Windows keyboard gives with a key down, or 0.
+static uint8_t control_char(const SDL_Keysym& k) {
+    switch (k.scancode) {
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER: return 13;
+        case SDL_SCANCODE_ESCAPE: return 27;
+        case SDL_SCANCODE_BACKSPACE: return 8;
+        case SDL_SCANCODE_TAB: return 9;
+        default: break;
+    }
+    if (!(k.mod & KMOD_CTRL)) return 0;
+    if (k.sym >= SDLK_a && k.sym <= SDLK_z) return uint8_t(k.sym - SDLK_a + 1);
+    // Layouts without Latin letters: the key's position decides.
+    if (k.scancode >= SDL_SCANCODE_A && k.scancode <= SDL_SCANCODE_Z && k.sym > 0x7F)
+        return uint8_t(k.scancode - SDL_SCANCODE_A + 1);
+    return 0;
+}
+
+static void translate_key(const SDL_KeyboardEvent& e) {
+    key_mods = e.keysym.mod;
+    bool alt_key = e.keysym.scancode == SDL_SCANCODE_LALT || e.keysym.scancode == SDL_SCANCODE_RALT;
+    if (alt_key || (e.keysym.mod & KMOD_ALT)) {
+        if (e.type == SDL_KEYDOWN && !alt_key) {
+            if ((e.keysym.scancode == SDL_SCANCODE_RETURN ||
+                 e.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
+                !e.repeat)
+                toggle_full_screen();
+            else if (e.keysym.scancode == SDL_SCANCODE_F4 && !e.repeat)
+                push_close();
+        }
+        return;
+    }
+    uint8_t scan = sdl_scan_to_set1(e.keysym.scancode);
+    if (!scan) return;
+    if (e.type == SDL_KEYUP) {
+        push(PLAT_MSG_KEYUP, scan);
+        return;
+    }
+    push(PLAT_MSG_KEYDOWN, scan);  // auto-repeat gives further key downs
+    if (uint8_t c = control_char(e.keysym)) push(PLAT_MSG_CHAR, c);
+}
+
+static void translate(const SDL_Event& e) {
+    if (sdl_tick_event && e.type == sdl_tick_event) {
+        sdl_tick_event_queued = false;
+        return;
+    }
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: translate_key(e.key); break;
+        case SDL_TEXTINPUT: {
+            // Alt+letter is a system key, not typing (AltGr, the right Alt, still types).
+            if (key_mods & KMOD_LALT) break;
+            uint8_t bytes[sizeof e.text.text];
+            size_t n = sdl_utf8_to_cp1251(e.text.text, bytes, sizeof bytes);
+            for (size_t i = 0; i < n; i++) push(PLAT_MSG_CHAR, bytes[i]);
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_GAINED: push(PLAT_MSG_ACTIVATE, 1); break;
+                case SDL_WINDOWEVENT_FOCUS_LOST: push(PLAT_MSG_ACTIVATE, 0); break;
+                case SDL_WINDOWEVENT_CLOSE: push_close(); break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: sdl_present_update_scale(); [[fallthrough]];
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_RESTORED: sdl_present_force(); break;
+                default: break;
+            }
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET: sdl_present_force(); break;
+        case SDL_QUIT: push_close(); break;
+        default: break;
+    }
+}
+
+static void pump() {
+    if (!video_up) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) translate(e);
+}
+
+int plat_msg_take(plat_msg* m) {
+    if (messages.empty()) pump();
+    if (messages.empty()) return 0;
+    *m = messages.front();
+    messages.pop_front();
+    return 1;
+}
+
+void plat_msg_wait() {
+    if (!messages.empty()) return;
+    pump();
+    if (!messages.empty()) return;
+    sdl_present_if_due();
+    if (!video_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // no window yet
+        return;
+    }
+    // The timer thread's event ends the wait at the next tick; the timeout is a
+    // safety net and, without a timer, the pace of presentation.
+    int timeout = sdl_timer_running() ? int(sdl_timer_period_ms()) + 5
+                                      : int(sdl_present_interval_ms());
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, timeout)) {
+        translate(e);
+        pump();
+    }
+}
+
+// ---- Process ----------------------------------------------------------------------------
+
+uint32_t plat_calendar_time() { return uint32_t(std::time(nullptr)); }
+
+const char* plat_exe_dir() {
+    static std::string dir = [] {
+        char* base = SDL_GetBasePath();
+        std::string d = base ? base : "";
+        SDL_free(base);
+        if (!d.empty() && d.back() != '/') d += '/';
+        return d;
+    }();
+    return dir.c_str();
+}
+
+void plat_exit(int code) {
+    plat_timer_stop();
+    std::fflush(stdout);
+    std::exit(code);
+}
