@@ -13,6 +13,8 @@
 #include "shell/settings.h"
 #include "shell/timer.h"
 #include "video/fade.h"
+#include "video/intro.h"
+#include "video/video.h"
 #include "world/world.h"
 
 std::atomic<uint8_t> sound_off{0};
@@ -53,7 +55,7 @@ const char* archive_path()
 void quit_path()
 {
     settings_write();
-    // farewell screen
+    v_farewell();
     uint32_t start = ticks.load();
     while (ticks.load() - start < 500) {
         if (msg_poll() != 0)
@@ -64,10 +66,11 @@ void quit_path()
 
 void app_shutdown()
 {
-    // fade out
+    if (video_ready)
+        v_fade(1);
     timer_stop();
     // release sound
-    // release video
+    v_done();
     plat_cursor_show(1);
     plat_exit(0);
 }
@@ -122,7 +125,9 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
     // 14.
     rnd_seed();
 
-    // video and intro
+    // 15-18, then the intro.
+    v_startup();
+    v_intro();
 
     // main flow
 
