@@ -20,3 +20,7 @@ extern uint32_t next_step_at, next_second_at;
 // The starting values of a new game (the main menu's start choice).
 void game_new();
 void play_game();
+// The main flow until the main menu exists: the fade after the intro, a new game played
+// from the first level, then back to the caller, which takes the quit path. The main
+// menu replaces it.
+void main_flow();

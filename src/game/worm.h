@@ -24,3 +24,7 @@ void dir_remap(uint8_t before, uint8_t after, uint8_t* d);
 obj* obj_place_random(const obj* tpl);
 void charge_relocate(int erase);
 void worm_retract();
+
+// The cell-map byte of a cell; a cell outside the map reads as 0xFF (a crash) and
+// takes writes harmlessly.
+uint8_t* cell_at(const plane* p, uint16_t col, uint16_t row);

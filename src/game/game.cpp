@@ -1,0 +1,362 @@
+// A game: the title of each level, the attempts with their set-up and the wait for the
+// start, the real-time play loop with steering, speed, pause and the clock, and the ends
+// of an attempt (exit, crash, time-out) and of a game (game over, victory, Esc).
+#include "game/game.h"
+
+#include <cstring>
+
+#include "game/panel.h"
+#include "game/worm.h"
+#include "render/build.h"
+#include "render/draw.h"
+#include "shell/keyboard.h"
+#include "shell/settings.h"
+#include "shell/timer.h"
+#include "sound/sound.h"
+#include "video/fade.h"
+#include "video/text.h"
+#include "video/video.h"
+#include "world/world.h"
+
+uint16_t levels_left = 0;
+uint32_t score = 0;
+uint16_t lives = 0;
+uint32_t next_life = 0;
+uint8_t scoring = 1;
+uint16_t charges_left = 0;
+uint16_t time_left = 0;
+uint8_t dead = 0;
+uint32_t exit_bonus = 0;
+uint16_t straight_steps = 0;
+uint8_t turn_queue[4];
+uint8_t queue_in = 0, queue_out = 0;
+uint32_t next_step_at = 0, next_second_at = 0;
+
+static const char timeout_ru[] = "\xE2\xF0\xE5\xEC\xFF \xE8\xF1\xF2\xE5\xEA\xEB\xEE";
+static const char victory_en[] = "CONGRATULATIONS!\nYOU HAVE FINISHED THE GAME.";
+static const char victory_ru[] =
+    "\xCF\xEE\xE7\xE4\xF0\xE0\xE2\xEB\xFF\xE5\xEC! \xC2\xFB \xEF\xF0\xEE\xF8\xEB\xE8 "
+    "\xE8\xE3\xF0\xF3.\n           PLW \xF1\xE0\xEB\xFE\xF2\xF3\xE5\xF2 \xC2\xE0\xEC!";
+static const char challenge_en[] =
+    "SO, YOU KNOW THE SECRET OF TELEPORTS.\nYOU THINK YOU ARE SUCH A SMART ASS.\n"
+    "NOW I WILL LET YOU PROVE IT...";
+static const char challenge_ru[] =
+    "\xC8\xF2\xE0\xEA, \xF2\xE5\xE1\xE5 \xE8\xE7\xE2\xE5\xF1\xF2\xE5\xED \xF1\xE5\xEA\xF0"
+    "\xE5\xF2 \xF2\xE5\xEB\xE5\xEF\xEE\xF0\xF2\xEE\xE2.\n\xD2\xFB \xF1\xF7\xE8\xF2\xE0\xE5"
+    "\xF8\xFC, \xF7\xF2\xEE \xF1\xEC\xEE\xE3 \xEE\xE1\xF5\xE8\xF2\xF0\xE8\xF2\xFC \xEC\xE5"
+    "\xED\xFF.\n\xD1\xE5\xE9\xF7\xE0\xF1 \xFF \xEF\xEE\xE7\xE2\xEE\xEB\xFE \xF2\xE5\xE1\xE5 "
+    "\xE4\xEE\xEA\xE0\xE7\xE0\xF2\xFC \xFD\xF2\xEE...";
+
+// How an attempt ended.
+enum play_end : uint8_t { END_LEAVE, END_RESTART, END_EXIT, END_DEATH };
+
+void game_new() {
+    lives = 10;
+    score = 0;
+    next_life = 5000;
+    straight_steps = 0;
+    cur_scene = scene_table;
+    // The last record is the demonstration scene, which is not played.
+    levels_left = scene_count >= 2 ? uint16_t(scene_count - 2) : 0;
+}
+
+// Palette entry 250 takes entry 234's colour for the fades between screens.
+static void palette_250_from_234() {
+    std::memcpy(v_palette + 250 * 3, v_palette + 234 * 3, 3);
+}
+
+// Waits, animating the objects, until a key goes down.
+static void wait_key_animating() {
+    while (!msg_poll()) objs_animate();
+}
+
+// The level's title; false when the level cannot be played (no planes, no cell map).
+static bool level_title() {
+    scoring = 1;
+    scene_build(cur_scene);
+    palette_250_from_234();
+    v_fade(1);
+    char music[17] = {};
+    std::memcpy(music, cur_scene->music, 16);
+    tkm_play(music);
+    if (!cell_map || cur_scene->plane_count == 0) return false;
+    char name[33] = {};
+    std::memcpy(name, cur_scene->name, 32);
+    v_bigtext(256, 128, 26, name);
+    pen_color = 163;
+    pen_x = 256;
+    pen_y = 158;
+    pen_w = 384;
+    v_hline();
+    if (cur_scene->brief) {
+        cur_scene->brief[BRIEF_SIZE - 1] = 0;
+        v_text(256, 164, 18, cur_scene->brief);
+    }
+    key_flush_wait();
+    return true;
+}
+
+static void attempt_setup() {
+    std::memset(cell_map, 0, cell_count);
+    obj_drop_placed();
+    dead = 0;
+    v_palette[250 * 3 + 0] = 16;
+    v_palette[250 * 3 + 1] = 24;
+    v_palette[250 * 3 + 2] = 20;
+    v_set_palette(v_palette);
+    scene_draw(1);
+    std::memcpy(v_target, v_back, v_size);
+    scene* s = cur_scene;
+    plane* sp = s->start_plane;
+    if (sp && sp >= s->planes && sp < s->planes + s->plane_count) {
+        head.plane = sp;
+        head.col = s->start_col;
+        head.row = s->start_row;
+        head.dir = s->start_dir & 3;
+    } else {
+        head.plane = &s->planes[0];
+        head.col = 0;
+        head.row = 0;
+        head.dir = 1;
+    }
+    worm_dir = head.dir;
+    tail = head;
+    grow_pending = 0;
+    worm_length = 2;
+    head_step();
+    charges_left = uint16_t(s->charges);
+    time_left = uint16_t(s->time);
+    charge_timer = 0;
+    panel_update(PANEL_ALL);
+    key_flush();
+}
+
+// The wait for the start, with T toggling training mode; false when Esc leaves the game.
+static bool wait_start() {
+    for (;;) {
+        training_mark();
+        wait_key_animating();
+        if (last_scan == SC_ESC) return false;
+        if (last_scan != SC_T) return true;
+        scoring = uint8_t(1 - scoring);
+    }
+}
+
+static void steer(uint8_t key) {
+    uint8_t r = head.plane->orient;
+    if (r > ORIENT_XZ) return;
+    int slot = 0;
+    while (slot < 4 && key_map[4 * r + slot] != key) slot++;
+    if (slot == 4) return;
+    uint8_t d;
+    if (control_type == CONTROL_ABSOLUTE) {
+        if (slot == worm_dir) return;
+        d = uint8_t(slot);
+    } else {
+        d = uint8_t((worm_dir + (slot < 2 ? 1 : 3)) & 3);
+    }
+    // Not checked for being full: four waiting turns make the indices meet, and the
+    // queue then reads as empty.
+    turn_queue[queue_in] = d;
+    queue_in = (queue_in + 1) & 3;
+}
+
+// The teleport challenge: a screen of its own, then six more charges against 15 seconds.
+static void challenge() {
+    if (v_save != v_target) std::memcpy(v_save, v_target, v_size);
+    v_clear();
+    v_bigtext(164, 128, 26, challenge_en);
+    pen_color = 163;
+    v_text(192, 144, 26, challenge_ru);
+    charges_left = 6;
+    time_left = 15;
+    straight_steps = 0;
+    key_flush_wait();
+    if (v_save != v_target) std::memcpy(v_target, v_save, v_size);
+    panel_update(PANEL_CHARGES | PANEL_TIME);
+}
+
+// One attempt from its first step to its end.
+static play_end play_attempt() {
+    charge_relocate(1);
+    next_step_at = ticks + step_delay;
+    next_second_at = ticks + ticks_per_sec;
+    queue_in = queue_out = 0;
+    for (;;) {
+        // Reads the last key pressed, whether or not a command used it.
+        if (last_scan == SC_ESC) return END_LEAVE;
+        if (msg_poll()) {
+            uint8_t key = last_scan;
+            if (key == SC_T && scoring == 0) {
+                scoring = 1;
+                return END_RESTART;
+            }
+            if (key == SC_T || key == SC_P) {
+                wait_key_animating();
+            } else if (key == SC_A || key == SC_KP_PLUS) {
+                if (step_delay > 1) step_delay--;
+            } else if (key == SC_Z || key == SC_KP_MINUS) {
+                if (step_delay < 20) step_delay++;
+            } else {
+                steer(key);
+            }
+        }
+        if (ticks > next_second_at) {
+            next_second_at = ticks + ticks_per_sec;
+            if (time_left == 0) {
+                dead++;
+                return END_DEATH;
+            }
+            time_left--;
+            charge_timer--;
+            panel_update(PANEL_TIME);
+            if (charge_timer == 0) charge_relocate(1);
+        }
+        objs_animate();
+        if (ticks < next_step_at) continue;
+
+        if (queue_out != queue_in) {
+            uint8_t d = turn_queue[queue_out];
+            queue_out = (queue_out + 1) & 3;
+            if (d != ((worm_dir + 2) & 3)) {
+                straight_steps = 0;
+                worm_dir = d;
+            }
+        }
+        next_step_at = ticks + step_delay;
+        if (shift_down) next_step_at -= (step_delay * 14u) / 32u;
+        head_step();
+        tail_step();
+
+        uint8_t c = *cell_at(head.plane, head.col, head.row);
+        if (c == KIND_CHARGE) {
+            grow_pending = uint8_t(grow_pending + cur_scene->growth);
+            sfx_play(sfx_sample[SFX_BOOST], 15, 22100);
+            if (charges_left > 0) {
+                charges_left--;
+                panel_update(PANEL_CHARGES);
+                // With no free cell for the exit the level counts as cleared.
+                if (charges_left == 0 && !obj_place_random(&exit_tpl)) return END_EXIT;
+            } else {
+                score += 8u * scoring;
+                panel_update(PANEL_SCORE);
+            }
+            charge_relocate(0);
+        } else if (c == KIND_EXIT) {
+            return END_EXIT;
+        } else if (c != 0) {
+            dead++;
+        }
+        if (dead) return END_DEATH;
+
+        score += scoring;
+        panel_update(PANEL_SCORE);
+        if (score > next_life) {
+            lives++;
+            next_life = score + 5000;
+            sfx_play(sfx_sample[SFX_XTRALIFE], 15, 11025);
+            panel_update(PANEL_LIVES);
+        }
+        straight_steps = uint16_t(straight_steps + scoring);
+        if (straight_steps > 3999) challenge();
+    }
+}
+
+static void timeout_box() {
+    pen_color = 0;
+    pen_x = 192;
+    pen_y = 164;
+    pen_w = 256;
+    pen_h = 64;
+    v_box();
+    v_bigtext(200, 174, 0, "TIME IS OVER");
+    pen_color = 163;
+    pen_x = 193;
+    pen_y = 165;
+    pen_w = 254;
+    pen_h = 62;
+    v_frame();
+    pen_color = 163;
+    v_text(336, 208, 0, timeout_ru);
+    uint32_t until = ticks + 64;
+    while (ticks < until) timer_wait_change(ticks);
+    key_flush_wait();
+}
+
+static void game_over() {
+    palette_250_from_234();
+    v_fade(1);
+    tkm_play("TQ_DEATH");
+    v_bigtext(280, 201, 26, "GAME OVER");
+    key_flush_wait();
+    v_fade(1);
+    tkm_play("TQ_THEME");
+}
+
+static void victory() {
+    palette_250_from_234();
+    v_fade(1);
+    tkm_play("TQ_RAIN");
+    v_bigtext(100, 128, 26, victory_en);
+    pen_color = 163;
+    pen_x = 100;
+    pen_y = 184;
+    pen_w = 540;
+    v_hline();
+    v_text(416, 192, 16, victory_ru);
+    key_flush_wait();
+}
+
+void play_game() {
+    scene_panel_hook = panel_frame;
+    // The last record is the demonstration scene: only the ones before it are played.
+    if (scene_count < 2 || !cur_scene || cur_scene < scene_table ||
+        cur_scene >= scene_table + scene_count - 1)
+        return;
+    bool title = true;
+    for (;;) {
+        if (title && !level_title()) return;
+        title = false;
+        attempt_setup();
+        if (!wait_start()) return;
+        switch (play_attempt()) {
+        case END_LEAVE:
+            return;
+        case END_RESTART:
+            break;
+        case END_EXIT:
+            sfx_play(sfx_sample[SFX_EXIT], 15, 11025);
+            exit_bonus = time_left + 2u * worm_length + charge_timer;
+            worm_retract();
+            if (!scoring) break;
+            score += exit_bonus;
+            if (levels_left == 0) {
+                victory();
+                return;
+            }
+            levels_left--;
+            cur_scene++;
+            title = true;
+            break;
+        case END_DEATH:
+            sfx_play(sfx_sample[SFX_DEATH], 15, 11438);
+            worm_retract();
+            if (time_left == 0) timeout_box();
+            if (lives > 0) {
+                lives = uint16_t(lives - scoring);
+                panel_update(PANEL_LIVES);
+            } else if (scoring) {
+                game_over();
+                return;
+            }
+            break;
+        }
+    }
+}
+
+void main_flow() {
+    palette_250_from_234();
+    v_fade(0);
+    game_new();
+    play_game();
+}
