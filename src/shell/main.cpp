@@ -6,6 +6,7 @@
 #include <string>
 
 #include "archive/rhf.h"
+#include "game/game.h"
 #include "platform/platform.h"
 #include "render/build.h"
 #include "shell/console.h"
@@ -129,7 +130,8 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
     v_startup();
     v_intro();
 
-    // main flow
+    // main flow (until the main menu exists: one game, then the quit path)
+    main_flow();
 
     quit_path();
 }
