@@ -32,6 +32,15 @@ bool file_write(const std::string& path, const std::vector<uint8_t>& data);
 // Adds an encoded image to the archive under NAME (".HPX" appended).
 void put_image(entry_map& out, const std::string& name, const image8& img);
 
+// The big font's glyph art (content/fonts/bigfont.txt): FONT_ROWS rows from the line's top.
+constexpr int FONT_ROWS = 16;
+struct glyph_art {
+    int code = -1;
+    std::vector<std::string> rows;  // FONT_ROWS strings of '#' (ink) and '.'
+};
+std::string font_path(const std::string& content_dir);
+bool art_load(const std::string& path, std::vector<glyph_art>& out, std::string& err);
+
 // Font colours: every glyph row y gets font_band(y); the shadow is FONT_SHADOW.
 uint8_t font_band(int y);
 constexpr uint8_t FONT_SHADOW = 210;

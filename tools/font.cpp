@@ -13,18 +13,14 @@
 
 namespace {
 
-constexpr int FONT_ROWS = 16;   // rows of every glyph's art, counted from the line's top
 constexpr int FIRST_CODE = 32;  // codes below have no glyph
 constexpr int LAST_CODE = 126;  // 127 has none either
+
+}  // namespace
 
 std::string font_path(const std::string& content_dir) {
     return content_dir + "/fonts/bigfont.txt";
 }
-
-struct glyph_art {
-    int code = -1;
-    std::vector<std::string> rows;  // FONT_ROWS strings of '#' (ink) and '.'
-};
 
 // Reads the glyph art: "glyph CODE" lines, each followed by FONT_ROWS rows of equal width.
 bool art_load(const std::string& path, std::vector<glyph_art>& out, std::string& err) {
@@ -68,6 +64,8 @@ bool art_load(const std::string& path, std::vector<glyph_art>& out, std::string&
     }
     return true;
 }
+
+namespace {
 
 // One glyph coloured: letter pixels by row band, the shadow one pixel down and right.
 image8 glyph_image(const glyph_art& g) {
