@@ -1,0 +1,384 @@
+// The two level loaders: the level-table stream and the level-script text, and the
+// stream writer that compiles one into the other.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "shell/keyboard.h"
+#include "world/levels.h"
+#include "world/world.h"
+
+namespace {
+
+struct Levels : testing::Test {
+    std::filesystem::path dir;
+    void SetUp() override {
+        hl_set_autokey(1);
+        if (!scene_table) ASSERT_TRUE(scene_table_alloc());
+        scene_table_clear();
+        dir = std::filesystem::temp_directory_path() /
+              ("tq_world_" + std::to_string(::getpid()) + "_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        scene_table_clear();
+        std::filesystem::remove_all(dir);
+    }
+    // Loads a script text; returns script_load's result.
+    uint8_t load(const std::string& text) {
+        std::string path = (dir / "levels.txt").string();
+        std::ofstream(path, std::ios::binary) << text;
+        return script_load(path.c_str());
+    }
+    void unpack(const std::vector<uint8_t>& bytes) {
+        levels_unpack(bytes.data(), uint32_t(bytes.size()));
+    }
+    std::string log_since(size_t mark) { return hl_log().substr(mark); }
+};
+
+// ---- level table ----
+
+TEST_F(Levels, TableEndMarkAloneBuildsNothing) {
+    unpack({0xFF});
+    EXPECT_EQ(scene_count, 0);
+}
+
+TEST_F(Levels, TableStatements) {
+    unpack({0, 3, 0x2C, 0x01, 0xFF});
+    ASSERT_EQ(scene_count, 1);
+    const scene& s = scene_table[0];
+    EXPECT_EQ(s.time, 300);
+    EXPECT_EQ(s.growth, 1);
+    EXPECT_EQ(s.charges, 2);
+    EXPECT_STREQ(s.music, "TQ_MOBIL");
+    EXPECT_EQ(s.plane_count, 0);
+
+    scene_table_clear();
+    unpack({0, 2, 'H', 'o', 0, 4, 3, 0, 5, 7, 0, 9, 'T', 'Q', 0, 8, 'A', 0, 8, 'B', 0,
+            6, 2, 1, 2, 3, 4, 5, 10, 1, 2, 3, 7, 'a', 1, 1, 'b', 0, 7, 'b', 2, 2, 'a', 5,
+            11, 0x10, 0x01, 0x20, 0x00, 0xFF});
+    ASSERT_EQ(scene_count, 1);
+    const scene& t = scene_table[0];
+    EXPECT_STREQ(t.name, "Ho");
+    EXPECT_EQ(t.growth, 3);
+    EXPECT_EQ(t.charges, 7);
+    EXPECT_STREQ(t.music, "TQ");
+    EXPECT_STREQ(t.brief, "A\nB\n");
+    ASSERT_EQ(t.plane_count, 1);
+    const plane& p = t.planes[0];
+    EXPECT_EQ(p.orient, 2);
+    EXPECT_EQ(p.x, 1);
+    EXPECT_EQ(p.y, 2);
+    EXPECT_EQ(p.z, 3);
+    EXPECT_EQ(p.width, 4);
+    EXPECT_EQ(p.height, 5);
+    EXPECT_EQ(t.start_plane, &t.planes[0]);
+    EXPECT_EQ(t.start_col, 1);
+    EXPECT_EQ(t.start_row, 2);
+    EXPECT_EQ(t.start_dir, 3);
+    ASSERT_EQ(t.obj_count, 3);
+    EXPECT_EQ(t.objs[0].kind, KIND_TELEPORT);
+    EXPECT_EQ(t.objs[0].tag, 'a');
+    EXPECT_EQ(t.objs[0].target, 'b');
+    EXPECT_EQ(t.objs[0].frames, 0);  // animate 0
+    EXPECT_EQ(t.objs[1].frames, 8);  // animate 5
+    EXPECT_EQ(t.objs[1].plane, &t.planes[0]);
+    EXPECT_EQ(t.objs[2].kind, KIND_VIS);
+    EXPECT_EQ(t.objs[2].aux_x, 0x110u);
+    EXPECT_EQ(t.objs[2].aux_y, 0x20u);
+    EXPECT_EQ(t.objs[2].plane, nullptr);
+}
+
+TEST_F(Levels, TableInvalidCodeShowsTheNextByteAndStops) {
+    size_t mark = hl_log().size();
+    uint8_t keys = key_count;
+    unpack({0, 12, 7, 0xFF});
+    EXPECT_EQ(scene_count, 1);
+    EXPECT_EQ(log_since(mark), "*w=7\n");
+    EXPECT_NE(key_count, keys);  // waited for a key
+
+    scene_table_clear();
+    mark = hl_log().size();
+    unpack({0, 0x80, 0xF6, 0, 0xFF});  // the byte after is read signed
+    EXPECT_EQ(scene_count, 1);
+    EXPECT_EQ(log_since(mark), "*w=-10\n");
+}
+
+TEST_F(Levels, DamagedTablesStopSafely) {
+    // Each stream ends too early somewhere; the walk stops without reading past it.
+    const std::vector<std::vector<uint8_t>> streams = {
+        {},
+        {0},
+        {0, 3, 0x2C},
+        {0, 2, 'a', 'b'},
+        {0, 6, 0, 0, 0},
+        {0, 7, 'a'},
+        {0, 11, 1, 0, 2},
+        {0, 1},
+    };
+    for (const auto& bytes : streams) {
+        scene_table_clear();
+        // Exactly-sized copies, so a sanitizer build sees any read past the end.
+        std::vector<uint8_t> copy(bytes);
+        size_t mark = hl_log().size();
+        levels_unpack(copy.empty() ? nullptr : copy.data(), uint32_t(copy.size()));
+        EXPECT_NE(log_since(mark).find("! level table: "), std::string::npos)
+            << bytes.size() << " bytes: " << log_since(mark);
+    }
+}
+
+TEST_F(Levels, TableStatementsNeedASceneAndAPlane) {
+    const struct {
+        std::vector<uint8_t> bytes;
+        const char* message;
+        int scenes, planes;
+    } cases[] = {
+        {{3, 1, 0, 0xFF}, "time before any scene", 0, 0},
+        {{0, 7, 'a', 0, 0, 'b', 1, 0xFF}, "teleport before any plane", 1, 0},
+        {{0, 10, 0, 0, 1, 0xFF}, "start before any plane", 1, 0},
+        // A new scene has no plane yet, even when the one before had.
+        {{0, 6, 0, 0, 0, 0, 2, 2, 0, 10, 0, 0, 1, 0xFF}, "start before any plane", 2, 1},
+    };
+    for (const auto& c : cases) {
+        scene_table_clear();
+        size_t mark = hl_log().size();
+        unpack(c.bytes);
+        EXPECT_NE(log_since(mark).find(c.message), std::string::npos) << log_since(mark);
+        EXPECT_EQ(scene_count, c.scenes);
+        EXPECT_EQ(scene_count ? scene_table[0].plane_count : 0, c.planes);
+    }
+}
+
+TEST_F(Levels, TableTextsAreCutToTheirFields) {
+    std::vector<uint8_t> bytes = {0, 2};
+    bytes.insert(bytes.end(), 40, 'n');
+    bytes.insert(bytes.end(), {0, 9});
+    bytes.insert(bytes.end(), 20, 'm');
+    bytes.insert(bytes.end(), {0, 0xFF});
+    unpack(bytes);
+    ASSERT_EQ(scene_count, 1);
+    EXPECT_EQ(std::string(scene_table[0].name), std::string(31, 'n'));
+    EXPECT_EQ(std::string(scene_table[0].music), std::string(15, 'm'));
+    EXPECT_EQ(levels_cut[0], CUT_NAME | CUT_MUSIC);
+}
+
+TEST_F(Levels, TableWithTooManyScenesIsNoted) {
+    std::vector<uint8_t> bytes(MAX_SCENES + 1, 0);
+    bytes.push_back(0xFF);
+    unpack(bytes);
+    EXPECT_EQ(scene_count, MAX_SCENES);
+    EXPECT_EQ(levels_overflow, 1);
+}
+
+// ---- level script ----
+
+TEST_F(Levels, ScriptSceneLine) {
+    EXPECT_EQ(load("scene name Home time 90 charges 3\n"), ST_CHARGES);
+    ASSERT_EQ(scene_count, 1);
+    EXPECT_STREQ(scene_table[0].name, "Home");
+    EXPECT_EQ(scene_table[0].time, 90);
+    EXPECT_EQ(scene_table[0].charges, 3);
+    EXPECT_EQ(scene_table[0].growth, 1);
+}
+
+TEST_F(Levels, ScriptResults) {
+    const struct {
+        const char* text;
+        uint8_t result;
+        int scenes;
+    } cases[] = {
+        {"", 0, 0},
+        {"# only a comment\n   # another\n", 0, 0},
+        {"scene\n# scene\n", ST_SCENE, 1},
+        {"scene time 90 # short scene\n", ST_TIME, 1},
+        {"scene growth 2\n", ST_GROWTH, 1},
+        {"scene\nvis 10 20\n", ST_VIS, 1},
+        {"scene music TQ_THEME\n", ST_MUSIC, 1},
+        {"scene\nbogus\nscene\n", ST_END, 1},
+        {"scene bogus scene\n", ST_SCENE, 2},  // only the last word of a line counts
+        {"Scene\n", ST_END, 0},                 // keywords keep their case
+        {"name Early\nscene\n", ST_END, 0},     // nothing to name yet
+        {"scene\nteleport a 1 1 b 1\n", ST_END, 1},
+        {"scene\nstart 0 0 1\n", ST_END, 1},
+        {"name Early scene\n", ST_END, 1},  // a refusal is not undone later on its line
+    };
+    for (const auto& c : cases) {
+        scene_table_clear();
+        EXPECT_EQ(load(c.text), c.result) << c.text;
+        EXPECT_EQ(scene_count, c.scenes) << c.text;
+    }
+}
+
+TEST_F(Levels, ScriptMissingFileIsAnError) {
+    EXPECT_EQ(script_load((dir / "none.txt").string().c_str()), ST_END);
+}
+
+TEST_F(Levels, ScriptPlanes) {
+    EXPECT_EQ(load("scene\nplane xz 0 0 0 3 3\nplane xzq 1 2 3 4 5\nplane yz 256 257 3 4 5\n"
+                   "plane xy 1 2\n"),
+              ST_PLANE);
+    const scene& s = scene_table[0];
+    ASSERT_EQ(s.plane_count, 4);
+    EXPECT_EQ(s.planes[0].orient, ORIENT_XZ);
+    EXPECT_EQ(s.planes[0].width, 3);
+    EXPECT_EQ(s.planes[0].height, 3);
+    EXPECT_EQ(s.planes[1].orient, ORIENT_XZ);  // only two letters count
+    EXPECT_EQ(s.planes[1].z, 3);
+    EXPECT_EQ(s.planes[2].orient, ORIENT_YZ);
+    EXPECT_EQ(s.planes[2].x, 0);  // stored as bytes
+    EXPECT_EQ(s.planes[2].y, 1);
+    // Missing arguments repeat the last token of the line.
+    const plane& p = s.planes[3];
+    EXPECT_EQ(p.orient, ORIENT_XY);
+    EXPECT_EQ(p.x, 1);
+    EXPECT_EQ(p.y, 2);
+    EXPECT_EQ(p.z, 2);
+    EXPECT_EQ(p.width, 2);
+    EXPECT_EQ(p.height, 2);
+}
+
+TEST_F(Levels, ScriptUnknownPlaneTypeIsLeftOut) {
+    uint8_t keys = key_count;
+    testing::internal::CaptureStdout();
+    uint8_t r = load("scene\nplane xy 0 0 0 2 2\nplane zz 0 0 0 3 3\nteleport a 0 0 b 1\n");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "unknown plane type\n");
+    EXPECT_NE(key_count, keys);
+    EXPECT_EQ(scene_table[0].plane_count, 1);
+    // The teleport meant for the plane that was left out finds no plane.
+    EXPECT_EQ(r, ST_END);
+    EXPECT_EQ(scene_table[0].obj_count, 0);
+}
+
+TEST_F(Levels, ScriptTeleports) {
+    const struct {
+        const char* line;
+        uint8_t frames;
+    } cases[] = {
+        {"teleport a 1 1 b 0", 0},
+        {"teleport a 1 1 b 256", 0},  // taken modulo 256
+        {"teleport a 1 1 b 1", 8},
+    };
+    for (const auto& c : cases) {
+        scene_table_clear();
+        EXPECT_EQ(load(std::string("scene\nplane xy 0 0 0 3 3\n") + c.line + "\n"), ST_TELEPORT);
+        const scene& s = scene_table[0];
+        ASSERT_EQ(s.obj_count, 1) << c.line;
+        const obj& o = s.objs[0];
+        EXPECT_EQ(o.kind, KIND_TELEPORT);
+        EXPECT_EQ(o.plane, &s.planes[0]);
+        EXPECT_EQ(o.tag, 'a');
+        EXPECT_EQ(o.target, 'b');
+        EXPECT_EQ(o.col, 1);
+        EXPECT_EQ(o.row, 1);
+        EXPECT_EQ(o.period, 16);
+        EXPECT_EQ(o.frames, c.frames) << c.line;
+    }
+}
+
+TEST_F(Levels, ScriptBriefThatSwallowsAWord) {
+    EXPECT_EQ(load("scene\nbrief Hello world\nscene\n"), ST_END);
+    EXPECT_EQ(scene_count, 1);  // reading stopped after the brief line
+    EXPECT_STREQ(scene_table[0].brief, "Hello\n");
+}
+
+TEST_F(Levels, ScriptQuotedTexts) {
+    EXPECT_EQ(load("scene name \"Deep, dark cave\" brief \"Eat, then run.\"\n"
+                   "brief \"left open\n"),
+              ST_BRIEF);
+    EXPECT_STREQ(scene_table[0].name, "Deep, dark cave");
+    EXPECT_STREQ(scene_table[0].brief, "Eat, then run.\nleft open\n");
+}
+
+TEST_F(Levels, ScriptStartAndVis) {
+    EXPECT_EQ(load("scene\nplane xy 0 0 0 4 4\nplane yz 4 0 0 4 4\nstart 2 3 0\n"
+                   "plane xz 0 0 0 4 4\nvis 500 -1\n"),
+              ST_VIS);
+    const scene& s = scene_table[0];
+    EXPECT_EQ(s.start_plane, &s.planes[1]);
+    EXPECT_EQ(s.start_col, 2);
+    EXPECT_EQ(s.start_row, 3);
+    EXPECT_EQ(s.start_dir, 0);
+    ASSERT_EQ(s.obj_count, 1);
+    EXPECT_EQ(s.objs[0].kind, KIND_VIS);
+    EXPECT_EQ(s.objs[0].aux_x, 500u);
+    EXPECT_EQ(s.objs[0].aux_y, 0xFFFFFFFFu);
+}
+
+TEST_F(Levels, ScriptTextsAreCutToTheirFields) {
+    std::string name(40, 'n'), music(20, 'm');
+    EXPECT_EQ(load("scene name " + name + " music " + music + "\n"), ST_MUSIC);
+    EXPECT_EQ(std::string(scene_table[0].name), std::string(31, 'n'));
+    EXPECT_EQ(std::string(scene_table[0].music), std::string(15, 'm'));
+    EXPECT_EQ(levels_cut[0], CUT_NAME | CUT_MUSIC);
+}
+
+TEST_F(Levels, ScriptLongLineIsReadInPieces) {
+    // 127 characters fill one read; the rest of the line is read as the next line.
+    std::string line = "scene time 5" + std::string(115, ' ') + "charges 9\n";
+    EXPECT_EQ(load(line), ST_CHARGES);
+    EXPECT_EQ(scene_table[0].charges, 9);
+    scene_table_clear();
+    std::string split = "scene time 5" + std::string(113, ' ') + "charges 9\n";
+    EXPECT_EQ(load(split), ST_END);  // "ch" ends the first read, "arges" starts the next
+}
+
+// ---- both ways ----
+
+// Everything a loader sets, as text, so two tables compare with one assertion.
+std::string table_text() {
+    std::string t;
+    char b[256];
+    for (int i = 0; i < scene_count; i++) {
+        const scene& s = scene_table[i];
+        std::snprintf(b, sizeof b, "scene '%s' %d %d %d '%s' start %d %d %d %d\n", s.name, s.time,
+                      s.growth, s.charges, s.music,
+                      s.start_plane ? int(s.start_plane - s.planes) : -1, s.start_col,
+                      s.start_row, s.start_dir);
+        t += b;
+        t += std::string("brief '") + (s.brief ? s.brief : "(none)") + "'\n";
+        for (int k = 0; k < s.plane_count; k++) {
+            const plane& p = s.planes[k];
+            std::snprintf(b, sizeof b, " plane %d %d %d %d %d %d\n", p.orient, p.x, p.y, p.z,
+                          p.width, p.height);
+            t += b;
+        }
+        for (int k = 0; k < s.obj_count; k++) {
+            const obj& o = s.objs[k];
+            std::snprintf(b, sizeof b, " obj %d on %d at %d %d tag %d target %d frames %d/%d %u %u\n",
+                          o.kind, o.plane ? int(o.plane - s.planes) : -1, o.col, o.row, o.tag,
+                          o.target, o.frames, o.period, o.aux_x, o.aux_y);
+            t += b;
+        }
+    }
+    return t;
+}
+
+TEST_F(Levels, PackedTableBuildsTheSameScenes) {
+    const char* script =
+        "scene name \"First, easy\" time 60 growth 2 charges 4 music TQ_THEME\n"
+        "brief \"Line one\" brief \"\" brief three\n"
+        "plane xy 0 0 0 5 5 plane yz 5 0 0 5 5\n"
+        "teleport a 1 1 b 1 vis 10 20 teleport b 3 3 a 0\n"
+        "start 2 2 1\n"
+        "plane xz 0 0 0 5 5\n"
+        "vis 30 40\n"
+        "scene\n"
+        "plane xz 10 10 10 2 2 teleport z 0 0 0 1 plane xy 0 0 0 1 1\n";
+    ASSERT_NE(load(script), ST_END);
+    std::string from_script = table_text();
+    std::vector<uint8_t> stream(levels_pack(0, scene_count, nullptr, 0));
+    ASSERT_EQ(levels_pack(0, scene_count, stream.data(), uint32_t(stream.size())), stream.size());
+    scene_table_clear();
+    unpack(stream);
+    EXPECT_EQ(table_text(), from_script);
+}
+
+}  // namespace
