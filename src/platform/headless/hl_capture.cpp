@@ -20,6 +20,10 @@ struct file_closer {
 };
 using file_ptr = std::unique_ptr<FILE, file_closer>;
 
+// libpng reports through these instead of printing: the caller gives one message.
+void png_quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void png_quiet_warning(png_structp, png_const_charp) {}
+
 // Writes rows of an image whose colour type and palette are already set up by fill.
 // Returns false on any libpng or file error; a partial file is removed.
 template <typename Setup>
@@ -28,7 +32,8 @@ bool png_write_rows(const std::string& path, int width, int height, int color_ty
     if (width <= 0 || height <= 0 || rows.size() != size_t(height)) return false;
     file_ptr f(std::fopen(path.c_str(), "wb"));
     if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error,
+                                              png_quiet_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     volatile bool ok = false;
     if (png && info) {
@@ -89,7 +94,8 @@ bool hl_png_read(const std::string& path, hl_png_image& out, std::string& err) {
         err = path + ": not a PNG file";
         return false;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error,
+                                            png_quiet_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
