@@ -46,9 +46,13 @@ void medallion(image8& im) {
             } else if (r >= GOLD_IN - 1) {
                 im.at(x, y) = 0;
             } else {
-                // The field: dark steel, faintly lit toward the upper left.
-                const double t = 0.18 - (dx + dy) / (GOLD_IN * 6.0);
-                im.at(x, y) = int16_t(ramp(STEEL, STEEL_N, std::clamp(t, 0.0, 0.24)));
+                // The field: dark steel, faintly lit toward the upper left, dithered
+                // between the two darkest steels so the light has no hard edge.
+                static constexpr int bayer[4][4] = {
+                    {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+                const double t = 0.5 - (dx + dy) / (GOLD_IN * 2.4);
+                const bool lit = t * 16 > bayer[y & 3][x & 3] + 0.5;
+                im.at(x, y) = int16_t(STEEL + (lit ? 1 : 0));
             }
         }
 }

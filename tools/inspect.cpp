@@ -1,0 +1,205 @@
+// The modder's look into an archive: "list", "extract" and "show" (one image, or a
+// labelled contact sheet of them all), all through the game's own readers.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "archive/rhf.h"
+#include "content.h"
+#include "platform/headless/headless.h"
+#include "video/text.h"
+#include "video/video.h"
+
+namespace {
+
+bool open_archive(const char* path) {
+    if (!rhf_open(path)) {
+        std::fprintf(stderr, "tqtool: %s: not a readable RHF32 archive\n", path);
+        return false;
+    }
+    const uint32_t missing = rhf_load();
+    rhf_close();
+    if (missing) {
+        std::fprintf(stderr, "tqtool: %s: the data of %u entries cannot be read\n", path,
+                     unsigned(missing));
+        return false;
+    }
+    return true;
+}
+
+bool is_image(const char* name) {
+    const size_t n = std::strlen(name);
+    return n > 4 && std::strcmp(name + n - 4, ".HPX") == 0;
+}
+
+int run_list(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tqtool list FILE.rhf\n");
+        return 2;
+    }
+    if (!open_archive(argv[1])) return 1;
+    for (uint16_t i = 0; i < rhf_count; ++i) {
+        char name[33] = {};
+        std::memcpy(name, rhf_dir[i].name, 32);
+        std::printf("%-32s %8u %8u\n", name, unsigned(rhf_dir[i].size),
+                    unsigned(rhf_dir[i].offset));
+    }
+    return 0;
+}
+TQ_TOOL_COMMAND("list", "list FILE.rhf", run_list);
+
+int run_extract(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: tqtool extract FILE.rhf NAME OUT\n");
+        return 2;
+    }
+    if (!open_archive(argv[1])) return 1;
+    uint32_t size = 0;
+    const uint8_t* p = rhf_find_sized(argv[2], &size);
+    if (!p) {
+        std::fprintf(stderr, "tqtool: %s: no entry %s\n", argv[1], argv[2]);
+        return 1;
+    }
+    if (!file_write(argv[3], std::vector<uint8_t>(p, p + size))) {
+        std::fprintf(stderr, "tqtool: %s: cannot write\n", argv[3]);
+        return 1;
+    }
+    return 0;
+}
+TQ_TOOL_COMMAND("extract", "extract FILE.rhf NAME OUT", run_extract);
+
+// The archive's palette in 8-bit levels, as the game shows it (level x 4).
+bool archive_palette(const char* path, std::vector<uint8_t>& rgb) {
+    uint32_t size = 0;
+    const uint8_t* pal = rhf_find_sized("TQ_PAL.COL", &size);
+    if (!pal || size < 768) {
+        std::fprintf(stderr, "tqtool: %s: no palette TQ_PAL.COL\n", path);
+        return false;
+    }
+    rgb.assign(768, 0);
+    for (int i = 0; i < 768; ++i) rgb[i] = uint8_t(pal[i] << 2);
+    return true;
+}
+
+// A drawing surface for the game's primitives: its pixels become v_target at pitch w.
+struct canvas {
+    int w, h;
+    std::vector<uint8_t> px;
+    canvas(int w_, int h_, uint8_t fill) : w(w_), h(h_), px(size_t(w_) * h_, fill) {}
+    void target() {
+        v_target = px.data();
+        v_pitch = w;
+    }
+};
+
+// Draws a checked image on a full-screen canvas; returns its size through w, h.
+bool decode(const uint8_t* img, uint32_t size, canvas& screen, int& w, int& h) {
+    if (!rle_valid(img, size)) return false;
+    w = img[0] | img[1] << 8;
+    h = img[2] | img[3] << 8;
+    pen_x = 0;
+    pen_y = 0;
+    screen.target();
+    v_rle_to(img, screen.px.data());
+    return true;
+}
+
+constexpr uint8_t SHEET_BACK = 3, SHEET_CELL = 6, SHEET_LABEL = 163, TRANSPARENT = 0;
+
+int show_sheet(const char* path, const char* out, const std::vector<uint8_t>& rgb) {
+    std::vector<int> images;
+    int widest = 0;
+    for (uint16_t i = 0; i < rhf_count; ++i)
+        if (is_image(rhf_dir[i].name)) {
+            images.push_back(i);
+            widest = std::max(widest, rhf_data[rhf_dir[i].offset] |
+                                          rhf_data[rhf_dir[i].offset + 1] << 8);
+        }
+    std::sort(images.begin(), images.end(), [](int a, int b) {
+        return std::strncmp(rhf_dir[a].name, rhf_dir[b].name, 32) < 0;
+    });
+    const int scale = widest * 3 <= 960 ? 3 : 2;
+    const int pad = 6, label_h = 18, sheet_w = std::max(1280, widest * scale + 2 * pad);
+    // Lay the cells out in rows first, then draw.
+    struct cell {
+        int entry, x, y, w, h;
+    };
+    std::vector<cell> cells;
+    int x = pad, y = pad, row_h = 0;
+    for (int i : images) {
+        const uint8_t* img = rhf_data + rhf_dir[i].offset;
+        const int w = img[0] | img[1] << 8, h = img[2] | img[3] << 8;
+        const int label_w = int(strnlen(rhf_dir[i].name, 32)) * 8;
+        const int cw = std::max(w * scale, label_w), ch = h * scale + label_h;
+        if (x + cw + pad > sheet_w) {
+            x = pad;
+            y += row_h + pad;
+            row_h = 0;
+        }
+        cells.push_back({i, x, y, cw, ch});
+        x += cw + pad;
+        row_h = std::max(row_h, ch);
+    }
+    const int sheet_h = y + row_h + pad;
+    if (sheet_h > 65535) {
+        std::fprintf(stderr, "tqtool: %s: too many images for one sheet\n", path);
+        return 1;
+    }
+    canvas sheet(sheet_w, sheet_h, SHEET_BACK);
+    canvas screen(SCREEN_W, SCREEN_H, SHEET_CELL);
+    for (const cell& c : cells) {
+        const rhf_entry& e = rhf_dir[c.entry];
+        int w = 0, h = 0;
+        std::fill(screen.px.begin(), screen.px.end(), SHEET_CELL);
+        if (!decode(rhf_data + e.offset, e.size, screen, w, h)) {
+            std::fprintf(stderr, "tqtool: %s: %.32s is not a valid run-length image\n", path,
+                         e.name);
+            return 1;
+        }
+        for (int yy = 0; yy < h * scale; ++yy)
+            for (int xx = 0; xx < w * scale; ++xx)
+                sheet.px[size_t(c.y + label_h + yy) * sheet_w + c.x + xx] =
+                    screen.px[size_t(yy / scale) * SCREEN_W + xx / scale];
+        char label[33] = {};
+        std::memcpy(label, e.name, 32);
+        sheet.target();
+        pen_color = SHEET_LABEL;
+        v_text(uint16_t(c.x), uint16_t(c.y), 0, label);
+    }
+    if (!hl_png_write(out, sheet.px.data(), sheet_w, sheet_w, sheet_h, rgb.data())) {
+        std::fprintf(stderr, "tqtool: %s: cannot write\n", out);
+        return 1;
+    }
+    return 0;
+}
+
+int run_show(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: tqtool show FILE.rhf NAME|--sheet OUT.png\n");
+        return 2;
+    }
+    if (!open_archive(argv[1])) return 1;
+    std::vector<uint8_t> rgb;
+    if (!archive_palette(argv[1], rgb)) return 1;
+    if (!std::strcmp(argv[2], "--sheet")) return show_sheet(argv[1], argv[3], rgb);
+    uint32_t size = 0;
+    const uint8_t* p = rhf_find_sized(argv[2], &size);
+    if (!p) {
+        std::fprintf(stderr, "tqtool: %s: no entry %s\n", argv[1], argv[2]);
+        return 1;
+    }
+    canvas screen(SCREEN_W, SCREEN_H, TRANSPARENT);
+    int w = 0, h = 0;
+    if (!decode(p, size, screen, w, h)) {
+        std::fprintf(stderr, "tqtool: %s: %s is not a valid run-length image\n", argv[1], argv[2]);
+        return 1;
+    }
+    if (!hl_png_write(argv[3], screen.px.data(), SCREEN_W, w, h, rgb.data())) {
+        std::fprintf(stderr, "tqtool: %s: cannot write\n", argv[3]);
+        return 1;
+    }
+    return 0;
+}
+TQ_TOOL_COMMAND("show", "show FILE.rhf NAME|--sheet OUT.png", run_show);
+
+}  // namespace
