@@ -1,0 +1,215 @@
+// The worm's movers, crossings, teleports, growth and retraction, and the placement of
+// charges and exits, called directly on small levels.
+#include "fixtures/game/game_fixture.h"
+
+namespace {
+
+using gamefx::Game;
+
+struct Worm : Game {};
+
+TEST_F(Worm, DemoCubeCrossingsRemapTheDirection) {
+    load("");  // the demonstration scene alone: cube 0 is planes 0 (xy), 1 (yz), 2 (xz)
+    build();
+    struct crossing {
+        int from_plane, col, row, dir;
+        int to_plane, to_col, to_row, to_dir;
+    };
+    const crossing cases[] = {
+        {0, 1, 0, 0, 2, 0, 1, 1},  // left side up onto the top: direction 0 becomes 1
+        {2, 0, 1, 3, 0, 1, 0, 2},  // and back down: direction 3 becomes 2
+        {2, 1, 2, 2, 1, 1, 0, 2},  // top onto the right side keeps its direction
+        {0, 2, 1, 1, 1, 0, 1, 1},  // left side onto the right side
+    };
+    for (const crossing& c : cases) {
+        put_head(pl(c.from_plane), uint8_t(c.col), uint8_t(c.row), uint8_t(c.dir));
+        head_step();
+        EXPECT_EQ(head.plane, pl(c.to_plane)) << "from plane " << c.from_plane;
+        EXPECT_EQ(head.col, c.to_col);
+        EXPECT_EQ(head.row, c.to_row);
+        EXPECT_EQ(worm_dir, c.to_dir);
+        EXPECT_EQ(head.dir, c.to_dir);
+        EXPECT_EQ(code(pl(c.from_plane), c.col, c.row), c.dir + 1);
+    }
+}
+
+TEST_F(Worm, OpenEdgeLeavesTheHeadOnItsOwnBody) {
+    load("scene plane xy 0 0 0 3 1\n");
+    build();
+    put_head(pl(0), 2, 0, 1);
+    head_step();
+    EXPECT_EQ(head.col, 2);
+    EXPECT_EQ(code(pl(0), 2, 0), 2);  // the play loop reads this as a crash
+}
+
+TEST_F(Worm, TeleportPairCarriesHeadAndTail) {
+    load("scene plane xy 0 0 0 9 1\n"
+         "teleport a 2 0 b 1\nteleport b 5 0 a 1\n");
+    build();
+    put_head(pl(0), 0, 0, 1);
+    head_step();  // the worm covers columns 0 and 1
+    head_step();  // into a, out of b, one cell on
+    EXPECT_EQ(head.col, 6);
+    EXPECT_EQ(worm_dir, 1);
+    EXPECT_EQ(code(pl(0), 1, 0), 2);
+    EXPECT_EQ(code(pl(0), 5, 0), KIND_TELEPORT);  // b never becomes body
+    tail_step();
+    tail_step();  // the tail takes the same jump
+    EXPECT_EQ(tail.col, 6);
+    for (int c : {0, 1}) EXPECT_EQ(code(pl(0), c, 0), 0);
+    EXPECT_EQ(code(pl(0), 2, 0), KIND_TELEPORT);
+}
+
+TEST_F(Worm, DeadTeleportsKeepTheHeadOnThem) {
+    load("scene plane xy 0 0 0 6 1\nteleport a 2 0 z 1\n");
+    build();
+    for (uint8_t target : {uint8_t('z'), uint8_t(0)}) {
+        cur_scene->objs[0].target = target;
+        put_head(pl(0), 1, 0, 1);
+        head_step();
+        EXPECT_EQ(head.col, 2) << int(target);
+        EXPECT_EQ(code(pl(0), 2, 0), KIND_TELEPORT);
+    }
+}
+
+TEST_F(Worm, TeleportCircleEndsOnATeleport) {
+    // a -> b, out onto d -> a, out onto c -> b ... for ever, were the jumps not bounded.
+    load("scene plane xy 0 0 0 8 1\n"
+         "teleport a 1 0 b 1\nteleport c 2 0 b 1\nteleport b 4 0 x 1\nteleport d 5 0 a 1\n");
+    build();
+    put_head(pl(0), 0, 0, 1);
+    head_step();
+    EXPECT_EQ(code(pl(0), head.col, head.row), KIND_TELEPORT);
+}
+
+TEST_F(Worm, GrowthHoldsTheTail) {
+    load("scene plane xy 0 0 0 9 1\n");
+    build();
+    put_head(pl(0), 0, 0, 1);
+    worm_length = 2;
+    head_step();
+    grow_pending = 3;
+    for (int i = 0; i < 3; i++) {
+        head_step();
+        tail_step();
+    }
+    EXPECT_EQ(worm_length, 5);
+    EXPECT_EQ(grow_pending, 0);
+    EXPECT_EQ(tail.col, 0);
+    head_step();
+    tail_step();
+    EXPECT_EQ(tail.col, 1);
+    EXPECT_EQ(code(pl(0), 0, 0), 0);
+}
+
+TEST_F(Worm, HeadMayTakeTheCellTheTailLeaves) {
+    load("scene plane xy 0 0 0 2 2\n");
+    for (int grow : {0, 1}) {
+        build();
+        put_head(pl(0), 0, 0, 1);
+        worm_length = 2;
+        head_step();  // (0,0) (1,0)
+        grow_pending = 2;
+        worm_dir = 2;
+        head_step();
+        tail_step();
+        worm_dir = 3;
+        head_step();
+        tail_step();  // four cells: the whole plane
+        grow_pending = uint8_t(grow);
+        worm_dir = 0;
+        head_step();  // into the tail's cell
+        tail_step();
+        uint8_t under = code(pl(0), head.col, head.row);
+        if (grow)
+            EXPECT_NE(under, 0) << "a growing worm bites its tail";
+        else
+            EXPECT_EQ(under, 0) << "the tail moved out first";
+    }
+}
+
+TEST_F(Worm, PlacementAvoidsUsedCellsAndTheHeadUntilNoneIsLeft) {
+    load("scene plane xy 0 0 0 3 3\nteleport a 0 0 b 1\n");
+    build();
+    put_head(pl(0), 1, 1, 1);
+    std::vector<bool> used(9, false);
+    used[0] = used[4] = true;
+    int placed = 0;
+    while (obj* o = obj_place_random(&charge_tpl)) {
+        int i = o->row * 3 + o->col;
+        EXPECT_FALSE(used[i]) << "cell " << i << " chosen twice";
+        used[i] = true;
+        EXPECT_EQ(code(pl(0), o->col, o->row), KIND_CHARGE);
+        EXPECT_EQ(o->kind, KIND_CHARGE);
+        ASSERT_LT(++placed, 9);
+    }
+    EXPECT_EQ(placed, 7);  // every free cell, then none
+    EXPECT_EQ(cur_scene->obj_count, 8);
+}
+
+TEST_F(Worm, PlacementStopsAtTheObjectLimit) {
+    load("scene plane xy 0 0 0 20 20\n");
+    build();
+    put_head(pl(0), 0, 0, 1);
+    int placed = 0;
+    while (obj_place_random(&exit_tpl) && placed < 100) placed++;
+    EXPECT_EQ(placed, MAX_OBJS);
+    EXPECT_EQ(cur_scene->obj_count, MAX_OBJS);
+}
+
+// Whether the screen differs from the background in a cell's 8 x 12 box.
+static bool cell_differs(uint8_t col, uint8_t row) {
+    cell_to_screen(&cur_scene->planes[0], col, row);
+    for (int y = pen_y; y < pen_y + 12; y++)
+        for (int x = pen_x; x < pen_x + 8; x++)
+            if (v_target[y * v_pitch + x] != v_back[y * v_pitch + x]) return true;
+    return false;
+}
+
+TEST_F(Worm, ChargeRelocateErasesOnlyWhenAsked) {
+    load("scene plane xy 0 0 0 6 6\n");
+    build();
+    std::memcpy(v_target, v_back, v_size);
+    put_head(pl(0), 0, 0, 1);
+    for (int erase : {1, 0}) {
+        charge_timer = 3;
+        charge_relocate(1);
+        obj* c = &cur_scene->objs[0];
+        uint8_t col = c->col, row = c->row;
+        c->aux_y = 0;
+        timer_wait_next();
+        objs_animate();  // the charge shows on the screen
+        ASSERT_TRUE(cell_differs(col, row));
+        charge_relocate(erase);
+        EXPECT_EQ(code(pl(0), col, row), 0);
+        EXPECT_EQ(cur_scene->obj_count, 1);
+        EXPECT_EQ(charge_timer, 13);  // 3 + 5 + 5
+        EXPECT_EQ(cell_differs(col, row), !erase) << "erase " << erase;
+        obj_drop_placed();
+        std::memset(cell_map, 0, cell_count);
+        std::memcpy(v_target, v_back, v_size);
+    }
+}
+
+TEST_F(Worm, RetractTakesOneTickPerCell) {
+    load("scene plane xy 0 0 0 9 1\n");
+    build();
+    put_head(pl(0), 0, 0, 1);
+    worm_length = 2;
+    head_step();
+    grow_pending = 2;
+    head_step();
+    tail_step();
+    head_step();
+    tail_step();
+    ASSERT_EQ(worm_length, 4);
+    grow_pending = 5;
+    uint32_t start = ticks;
+    worm_retract();
+    EXPECT_EQ(worm_length, 0);
+    EXPECT_EQ(grow_pending, 0);
+    EXPECT_GE(ticks - start, 4u);
+    for (int c = 0; c < 9; c++) EXPECT_EQ(code(pl(0), c, 0), 0) << c;
+}
+
+}  // namespace
