@@ -1,0 +1,127 @@
+// Level validation: what start-up refuses and what the level tools report, on small
+// scripts that each show one fault.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/headless/headless.h"
+#include "render/build.h"
+#include "render/check.h"
+#include "world/levels.h"
+#include "world/world.h"
+
+namespace {
+
+struct Check : testing::Test {
+    std::filesystem::path dir;
+    void SetUp() override {
+        hl_set_autokey(1);
+        if (!scene_table) ASSERT_TRUE(scene_table_alloc());
+        if (!span_table) ASSERT_TRUE(span_table_alloc());
+        scene_table_clear();
+        dir = std::filesystem::temp_directory_path() /
+              ("tq_check_" + std::to_string(::getpid()) + "_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        scene_table_clear();
+        std::filesystem::remove_all(dir);
+    }
+    // Loads a one-scene script and checks it; returns every problem, one per line.
+    std::string problems(const std::string& text, int mode) {
+        scene_table_clear();
+        std::string path = (dir / "l.txt").string();
+        std::ofstream(path) << text;
+        EXPECT_NE(script_load(path.c_str()), ST_END) << text;
+        EXPECT_EQ(scene_count, 1);
+        check_report r;
+        int n = scene_check(&scene_table[0], 0, mode, &r);
+        std::string all;
+        for (int i = 0; i < n && i < 16; i++) all += std::string(r.lines[i]) + "\n";
+        return all;
+    }
+};
+
+// A 6 x 6 cube with a free run for the worm from its start.
+const std::string cube = "scene time 60\nplane xy 0 0 0 6 6\nplane yz 6 0 0 6 6\n"
+                         "plane xz 0 0 0 6 6\n";
+
+TEST_F(Check, AGoodLevelPasses) {
+    EXPECT_EQ(problems(cube + "teleport a 1 1 b 1\nteleport b 4 4 a 1\nstart 0 2 1\n", CHECK_FULL),
+              "");
+}
+
+TEST_F(Check, LoadRefusals) {
+    const struct {
+        std::string text, problem;
+    } cases[] = {
+        {"scene\n", "it has no planes"},
+        {"scene\nplane xy 0 0 0 0 3\n", "plane 1 has no cells (0 x 3)"},
+        // 81 columns of 8 pixels do not fit in 640.
+        {"scene\nplane xy 0 0 0 81 2\n", "plane 1 (xy at 0, 0, 0, 81 x 2) does not fit"},
+        // 60 rows of 8 pixels on a side are taller than 480.
+        {"scene\nplane yz 0 0 0 1 60\n", "does not fit the 640 x 480 screen"},
+        {cube + "start 6 0 1\n", "the start (6, 0, direction 1) is not a cell of its plane"},
+        {cube + "start 0 0 4\n", "is not a cell of its plane"},
+        {cube + "teleport a 0 9 b 1\n", "teleport 'a' at (0, 9) is not a cell of its plane"},
+        // b leads to a, and one step right of a is b again.
+        {"scene\nplane xy 0 0 0 8 1\nteleport a 0 0 c 1\nteleport b 1 0 a 1\n"
+         "teleport c 3 0 b 1\n",
+         "teleports lead into each other in a circle"},
+        // Off an open edge the mover stays on the target and jumps again.
+        {"scene\nplane xy 0 0 0 2 1\nteleport a 0 0 b 1\nteleport b 1 0 a 1\n",
+         "teleports lead into each other in a circle"},
+    };
+    for (const auto& c : cases) {
+        std::string got = problems(c.text, CHECK_LOAD);
+        EXPECT_NE(got.find(c.problem), std::string::npos) << c.text << "gave: " << got;
+    }
+}
+
+TEST_F(Check, JumpsThatEndAreNoCircle) {
+    // a -> b and b -> a with free cells beyond both: a worm passes through.
+    EXPECT_EQ(problems("scene\nplane xy 0 0 0 8 3\nteleport a 2 1 b 1\nteleport b 5 1 a 1\n",
+                       CHECK_LOAD),
+              "");
+    // A whole screen of cells still fits: 40 x 40 on a top is 640 pixels wide.
+    EXPECT_EQ(problems("scene\nplane xz 0 0 0 40 40\n", CHECK_LOAD).find("does not fit"),
+              std::string::npos);
+}
+
+TEST_F(Check, ToolProblems) {
+    const struct {
+        std::string text, problem;
+    } cases[] = {
+        {cube + "start 5 0 1\n", "the worm's step 1 from the start is not onto free surface"},
+        {cube + "teleport a 2 0 0 1\nstart 0 0 1\n", "step 2 from the start"},
+        {cube + "teleport a 2 2 b 1\nstart 2 2 1\n", "the worm starts on a teleport"},
+        {cube + "teleport a 4 4 q 1\n", "teleport 'a' leads to 'q', which does not exist"},
+        {"scene charges 5 growth 2\nplane xy 0 0 0 3 3\n",
+         "9 free cells, but the grown worm, a charge and the exit need 14"},
+        {"scene time 0\nplane xy 0 0 0 3 3\n", "time 0 leaves no time to play"},
+        {cube + "name " + std::string(32, 'n') + "\n", "the name is longer than 31 characters"},
+        {cube + "music TQ_MUSIC_TOO_LONG\n", "the music name is longer than 15 characters"},
+    };
+    for (const auto& c : cases) {
+        std::string got = problems(c.text, CHECK_FULL);
+        EXPECT_NE(got.find(c.problem), std::string::npos) << c.text << "gave: " << got;
+        // None of these would break the program.
+        EXPECT_EQ(problems(c.text, CHECK_LOAD), "") << c.text;
+    }
+}
+
+TEST_F(Check, StepsCrossEdgesAndTeleports) {
+    // Starting at the top's last row moving down crosses onto the left side: free.
+    EXPECT_EQ(problems(cube + "start 2 5 2\n", CHECK_FULL), "");
+    // A first step into a teleport that leads on to a free cell is fine.
+    EXPECT_EQ(problems(cube + "teleport a 3 3 b 1\nteleport b 1 1 a 1\nstart 0 3 1\n"
+                              "plane xz 0 0 0 6 6\n",
+                       CHECK_FULL)
+                  .find("step"),
+              std::string::npos);
+}
+
+}  // namespace
