@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "archive/rhf.h"
 #include "render/build.h"
+#include "shell/settings.h"
 #include "shell/console.h"
 #include "video/video.h"
 #include "world/levels.h"
@@ -253,4 +255,20 @@ void levels_verify() {
             fatal_error(text);
         }
     }
+}
+
+void levels_startup() {
+    con_print(". processing levels...");
+    if (ext_file_set) {
+        uint8_t r = script_load(ext_file);
+        if (r == ST_END && !levels_overflow) fatal_error("\n! syntax error in external file\n");
+    } else {
+        uint32_t size = 0;
+        const uint8_t* stream = rhf_find_sized("LEVELS.DAT", &size);
+        if (!stream) fatal_error("\n! LEVELS.DAT not found\n");
+        levels_unpack(stream, size);
+    }
+    levels_verify();
+    con_print("OK\n");
+    if (!demo_scene()) fatal_error("! out of memory\n");
 }

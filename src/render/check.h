@@ -22,3 +22,7 @@ int scene_check(scene* s, int level, int mode, check_report* out);
 // Start-up: checks every level in the table (all but the demonstration scene, which is
 // appended after) and ends with a fatal message naming the first level in fault.
 void levels_verify();
+
+// Start-up steps 10 and 11: ". processing levels...", the levels from the external script
+// or from "LEVELS.DAT", their checks, "OK", then the demonstration scene.
+void levels_startup();

@@ -9,6 +9,7 @@
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/build.h"
+#include "render/check.h"
 #include "shell/console.h"
 #include "shell/keyboard.h"
 #include "shell/settings.h"
@@ -117,6 +118,7 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
     cmdline_scan(cmd_line ? cmd_line : "");
 
     // levels
+    levels_startup();
 
     // 13.
     timer_start(32, 10);
