@@ -1,0 +1,174 @@
+// Start-up as a whole: the headless program run in a fresh folder, reading its log
+// for the archive failures, the first steps and the way out on a close request.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "support/rhf_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string banner = "\nTORQUAL RUDO VODEDOVEV V1.10\n\n";
+const std::string exit_prompt = "  press any key to exit...\n";
+
+// A fresh folder with a private copy of the program in bin/ (so no archive lies next
+// to the executable) and an empty working folder run/.
+struct sandbox {
+    fs::path root, run;
+    fs::path program;
+
+    explicit sandbox(const char* program_name = "tqworm-headless")
+    {
+        char tmpl[] = "/tmp/tq_startup_XXXXXX";
+        const char* d = mkdtemp(tmpl);
+        root = d ? d : "/tmp";
+        run = root / "run";
+        fs::create_directories(run);
+        fs::create_directories(root / "bin");
+        program = root / "bin" / program_name;
+        fs::copy_file(fs::path(TQ_BIN_DIR) / program_name, program);
+    }
+    ~sandbox()
+    {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    // Runs with the script text; returns the exit code, fills log with the console's bytes.
+    int start(const std::string& script, const std::string& words, std::string& log,
+              const std::string& runner = "")
+    {
+        std::ofstream(run / "s.txt") << script;
+        std::string cmd = "cd '" + run.string() + "' && '" + program.string() +
+                          "' --script s.txt --log log.txt " + runner + " -- " + words +
+                          " >out.txt 2>&1";
+        int status = std::system(cmd.c_str());
+        std::ifstream in(run / "log.txt", std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        log = ss.str();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST(ShellStartup, EmptyFolderReportsTheMissingArchive)
+{
+    sandbox box;
+    std::string log;
+    EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 0);
+    EXPECT_EQ(log, banner + "! rhf_open failed\n" + exit_prompt);
+    EXPECT_FALSE(fs::exists(box.run / "tq.cfg"));
+}
+
+TEST(ShellStartup, EarlierBuildPrintsTheSameBanner)
+{
+    sandbox box("tqworm110-headless");
+    std::string log;
+    EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 0);
+    EXPECT_EQ(log, banner + "! rhf_open failed\n" + exit_prompt);
+}
+
+TEST(ShellStartup, DamagedArchivesEndWithTheRightReport)
+{
+    const std::vector<rhf_fixture_entry> entries = {
+        {"ONE.DAT", {1, 2, 3, 4, 5}},
+        {"TWO.DAT", {6, 7, 8, 9, 10, 11}},
+    };
+    struct {
+        const char* what;
+        void (*damage)(std::vector<uint8_t>&);
+        const char* report;
+    } cases[] = {
+        {"empty file", [](std::vector<uint8_t>& b) { b.clear(); }, "! rhf_open failed\n"},
+        {"cut in the header", [](std::vector<uint8_t>& b) { b.resize(11); },
+         "! rhf_open failed\n"},
+        {"cut in the directory", [](std::vector<uint8_t>& b) { b.resize(60); },
+         "! rhf_open failed\n"},
+        {"wrong signature", [](std::vector<uint8_t>& b) { b[0] = 'X'; }, "! rhf_open failed\n"},
+        {"entry size 40", [](std::vector<uint8_t>& b) { rhf_put16(b, 10, 40); },
+         "! rhf_open failed\n"},
+        {"no entries", [](std::vector<uint8_t>& b) { rhf_put16(b, 8, 0); }, "! rhf_open failed\n"},
+        {"entry past the data",
+         [](std::vector<uint8_t>& b) { rhf_put32(b, rhf_dir_record(1) + 4, 0x10000); },
+         "! rhf_open failed\n"},
+        {"cut in the data", [](std::vector<uint8_t>& b) { b.resize(b.size() - 2); },
+         "! rhf_load failed\n"},
+        {"data area beyond the end",
+         [](std::vector<uint8_t>& b) { rhf_put32(b, 12, 0xFFFFFF00); }, "! rhf_load failed\n"},
+        {"huge entry", [](std::vector<uint8_t>& b) { rhf_put32(b, rhf_dir_record(1) + 12, 0xFFFFFF00); },
+         "! rhf_load failed\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sandbox box;
+        std::vector<uint8_t> bytes = rhf_build(entries);
+        c.damage(bytes);
+        ASSERT_TRUE(rhf_write_bytes((box.run / "tq.rhf").string(), bytes));
+        std::string log;
+        EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 0);
+        std::string opened = std::string(c.report) == "! rhf_load failed\n" ? ". rhf_open OK\n" : "";
+        EXPECT_EQ(log, banner + opened + c.report + exit_prompt);
+    }
+}
+
+TEST(ShellStartup, LoadedArchiveReportsItsDataSize)
+{
+    // A sound archive without the entries that the binding pass needs.
+    sandbox box;
+    ASSERT_TRUE(rhf_write_file((box.run / "tq.rhf").string(),
+                               {{"ONE.DAT", {1, 2, 3, 4, 5}}, {"TWO.DAT", {6, 7, 8, 9, 10, 11}}}));
+    std::string log;
+    EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 0);
+    EXPECT_EQ(log, banner + ". rhf_open OK\n. rhf_load OK, rhf_data_size: 11\n"
+                            "! obj_patch failed\n" + exit_prompt);
+}
+
+TEST(ShellStartup, CloseRequestAtTheFatalPromptEndsTheProgram)
+{
+    sandbox box;
+    std::string log;
+    EXPECT_EQ(box.start("3 close\n", "", log), 0);
+    EXPECT_EQ(log, banner + "! rhf_open failed\n" + exit_prompt);
+}
+
+TEST(ShellStartup, CommandLineNoticesFollowTheArchiveStepsAndCloseSavesNothing)
+{
+    fs::path archive = fs::path(TQ_BIN_DIR) / "tq.rhf";
+    if (!fs::exists(archive))
+        GTEST_SKIP() << "no packed archive at " << archive;
+    sandbox box;
+    fs::copy_file(archive, box.run / "tq.rhf");
+    std::string log;
+    EXPECT_EQ(box.start("2 close\n", "-nosound -file \"my levels.txt\"", log), 0);
+    // The data size is the sum of the entries' sizes in the directory.
+    std::ifstream in(archive, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GE(bytes.size(), 20u);
+    uint32_t n = bytes[8] | bytes[9] << 8;
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < n && rhf_dir_record(i) + 16 <= bytes.size(); ++i) {
+        const uint8_t* e = &bytes[rhf_dir_record(i) + 12];
+        total += e[0] | e[1] << 8 | e[2] << 16 | static_cast<uint32_t>(e[3]) << 24;
+    }
+    EXPECT_EQ(log.rfind(banner + ". rhf_open OK\n. rhf_load OK, rhf_data_size: " +
+                            std::to_string(total) + "\n",
+                        0),
+              0u)
+        << log;
+    std::string notices = ". obj_patch OK\n* sound is disabled\n"
+                          "* using external file: my levels.txt\n";
+    EXPECT_NE(log.find(notices), std::string::npos) << log;
+    // A close request never writes the settings.
+    EXPECT_FALSE(fs::exists(box.run / "tq.cfg"));
+}
+
+}  // namespace

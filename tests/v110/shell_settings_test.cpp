@@ -1,0 +1,77 @@
+// The earlier build's settings file: 421 bytes, no block-size field.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "shell/settings.h"
+
+namespace {
+
+class V110Settings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/tq_v110_settings_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        std::remove("tq.cfg");
+        ASSERT_EQ(chdir("/tmp"), 0);
+        rmdir(dir_.c_str());
+    }
+    std::string dir_;
+};
+
+std::vector<uint8_t> read_all(const char* path)
+{
+    std::vector<uint8_t> out;
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return out;
+    int c;
+    while ((c = std::fgetc(f)) != EOF)
+        out.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+    return out;
+}
+
+TEST_F(V110Settings, WritesAndReadsTheFirst421Bytes)
+{
+    EXPECT_EQ(SETTINGS_SIZE, 421u);
+    settings_read();
+    hs_table[7] = 77;
+    control_type = CONTROL_RELATIVE;
+    step_delay = 12;
+    sfx_volume.store(16);
+    mix_exp = 11;
+    settings_write();
+    std::vector<uint8_t> b = read_all("tq.cfg");
+    ASSERT_EQ(b.size(), 421u);
+    EXPECT_EQ(b[7], 77);
+    EXPECT_EQ(b[416], 12);
+    EXPECT_EQ(b[420], 16);
+
+    // A file of the current build: its block-size field is not read.
+    b.insert(b.end(), {12, 0, 0, 0});
+    std::FILE* f = std::fopen("tq.cfg", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+    settings_read();
+    EXPECT_EQ(hs_table[7], 77);
+    EXPECT_EQ(control_type, CONTROL_RELATIVE);
+    EXPECT_EQ(step_delay, 12);
+    EXPECT_EQ(sfx_volume.load(), 16);
+    EXPECT_EQ(mix_exp, 0u);
+}
+
+}  // namespace
