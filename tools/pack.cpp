@@ -122,7 +122,7 @@ bool apply_override(const fs::path& png, const palette_src& pal, entry_map& out,
     hl_png_image img;
     std::string why;
     if (!hl_png_read(file, img, why)) {
-        err = file + ": " + why;
+        err = why.find(file) == std::string::npos ? file + ": " + why : why;
         return false;
     }
     if (!img.indexed) {
