@@ -3,7 +3,9 @@
 // presentation benchmark measures exactly this code.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 // Palette entries (red, green, blue, flags; 8-bit levels) as opaque ARGB8888 pixels.
 inline void sdl_palette_argb(const uint8_t entries[1024], uint32_t out[256]) {
@@ -18,6 +20,23 @@ inline void sdl_convert_frame(const uint8_t* src, int32_t src_pitch, const uint3
     for (int y = 0; y < height; y++) {
         const uint8_t* s = src + intptr_t(y) * src_pitch;
         uint32_t* d = reinterpret_cast<uint32_t*>(dst + intptr_t(y) * dst_pitch);
-        for (int x = 0; x < width; x++) d[x] = pal[s[x]];
+        int x = 0;
+        // Four pixels from one 32-bit read: the look-ups are then independent.
+        for (; x + 4 <= width; x += 4) {
+            uint32_t quad;
+            std::memcpy(&quad, s + x, 4);
+            if constexpr (std::endian::native == std::endian::little) {
+                d[x] = pal[quad & 0xFF];
+                d[x + 1] = pal[(quad >> 8) & 0xFF];
+                d[x + 2] = pal[(quad >> 16) & 0xFF];
+                d[x + 3] = pal[quad >> 24];
+            } else {
+                d[x] = pal[quad >> 24];
+                d[x + 1] = pal[(quad >> 16) & 0xFF];
+                d[x + 2] = pal[(quad >> 8) & 0xFF];
+                d[x + 3] = pal[quad & 0xFF];
+            }
+        }
+        for (; x < width; x++) d[x] = pal[s[x]];
     }
 }

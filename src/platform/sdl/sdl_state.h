@@ -30,4 +30,6 @@ uint32_t sdl_present_interval_ms();
 void sdl_present_update_scale();
 
 bool sdl_timer_running();
+// Sleeps until the next tick or the timeout, whichever is first.
+void sdl_wait_tick(uint32_t timeout_ms);
 uint32_t sdl_timer_period_ms();

@@ -19,6 +19,7 @@ static std::thread* timer_thread = nullptr;
 static uint64_t timer_generation = 0;
 static bool timer_on = false;
 static uint32_t timer_period = 0;
+static uint64_t timer_ticks_seen = 0;  // ticks counted by this file, under timer_mutex
 
 static void timer_run(uint32_t period_ms, void (*tick)(), uint64_t generation) {
     const auto period = std::chrono::milliseconds(period_ms);
@@ -30,6 +31,7 @@ static void timer_run(uint32_t period_ms, void (*tick)(), uint64_t generation) {
         lock.unlock();
         tick();
         lock.lock();
+        timer_ticks_seen++;
         timer_tick_cv.notify_all();
         if (sdl_tick_event && !sdl_tick_event_queued.exchange(true)) {
             SDL_Event e{};
@@ -94,6 +96,13 @@ bool sdl_timer_running() {
 uint32_t sdl_timer_period_ms() {
     std::lock_guard<std::mutex> lock(timer_mutex);
     return timer_period;
+}
+
+void sdl_wait_tick(uint32_t timeout_ms) {
+    std::unique_lock<std::mutex> lock(timer_mutex);
+    uint64_t seen = timer_ticks_seen;
+    timer_tick_cv.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                           [seen] { return timer_ticks_seen != seen; });
 }
 
 void plat_wait_ticks(const std::atomic<uint32_t>* ticks, uint32_t seen) {

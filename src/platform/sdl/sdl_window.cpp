@@ -25,6 +25,9 @@ uint32_t sdl_tick_event = 0;
 std::atomic<bool> sdl_tick_event_queued{false};
 
 static bool video_up = false;
+// Drivers that cannot block for events (dummy, offscreen) would make SDL poll every
+// millisecond; for them the wait sleeps until the next tick instead.
+static bool driver_polls = false;
 static std::deque<plat_msg> messages;
 // Modifier state as the key events report it (pushed events do not touch SDL's own).
 static uint16_t key_mods = 0;
@@ -35,6 +38,8 @@ bool sdl_video_init() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     video_up = true;
     std::atexit(SDL_Quit);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    driver_polls = driver && (!SDL_strcmp(driver, "dummy") || !SDL_strcmp(driver, "offscreen"));
     uint32_t type = SDL_RegisterEvents(1);
     if (type != uint32_t(-1)) sdl_tick_event = type;
     return true;
@@ -199,6 +204,11 @@ void plat_msg_wait() {
     // safety net and, without a timer, the pace of presentation.
     int timeout = sdl_timer_running() ? int(sdl_timer_period_ms()) + 5
                                       : int(sdl_present_interval_ms());
+    if (driver_polls) {
+        sdl_wait_tick(uint32_t(timeout));
+        pump();
+        return;
+    }
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, timeout)) {
         translate(e);
