@@ -235,6 +235,7 @@ int scene_check(scene* s, int level, int mode, check_report* out) {
         if (levels_cut[index] & CUT_NAME) add(out, "the name is longer than 31 characters");
         if (levels_cut[index] & CUT_MUSIC) add(out, "the music name is longer than 15 characters");
         if (levels_cut[index] & CUT_BRIEF) add(out, "the briefing is longer than 1023 characters");
+        if (levels_cut[index] & CUT_PLANE) add(out, "a plane of unknown type was left out");
     }
     return out->count;
 }

@@ -72,6 +72,7 @@ uint8_t script_statement(const char* word) {
         if (orient < 0) {
             // The plane is left out; what follows has no plane until the next good one.
             if (!cur_scene) return refuse(code);
+            levels_cut[cur_scene - scene_table] |= CUT_PLANE;
             cur_plane = nullptr;
             break;
         }

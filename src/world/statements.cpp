@@ -9,10 +9,7 @@
 uint8_t levels_overflow = 0;
 uint8_t levels_cut[MAX_SCENES];
 
-void lv_begin() {
-    levels_overflow = 0;
-    std::memset(levels_cut, 0, sizeof levels_cut);
-}
+void lv_begin() { levels_overflow = 0; }
 
 static void note_cut(uint8_t what) {
     if (cur_scene) levels_cut[cur_scene - scene_table] |= what;
@@ -38,6 +35,7 @@ int lv_scene() {
         levels_overflow = 1;
         return 0;
     }
+    levels_cut[cur_scene - scene_table] = 0;
     return 1;
 }
 

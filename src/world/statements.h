@@ -16,5 +16,5 @@ int lv_brief(const char* text);
 int lv_music(const char* text);
 int lv_start(uint8_t col, uint8_t row, uint8_t dir);
 int lv_vis(uint32_t x, uint32_t y);
-// Resets the overflow and cut notes before a load.
+// Resets the overflow note before a load (cut notes are kept per scene).
 void lv_begin();
