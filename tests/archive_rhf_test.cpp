@@ -121,6 +121,13 @@ const damage_case damage_cases[] = {
      [](std::vector<uint8_t>& b) { rhf_put32(b, 12, 0x7FFFFFF0); }, false},
     {"huge entry beyond the file",
      [](std::vector<uint8_t>& b) { rhf_put32(b, rhf_dir_record(2) + 12, 0xF0000000); }, false},
+    {"overlapping entries claiming more data than the file holds",
+     [](std::vector<uint8_t>& b) {
+         for (uint32_t i = 0; i < 3; ++i)
+             rhf_put32(b, rhf_dir_record(i) + 4, 0);
+         b.resize(rhf_dir_record(3) + 8);
+     },
+     false},
     {"entry of size 0",
      [](std::vector<uint8_t>& b) {
          // Entry 1 empty, entry 2 moved down so the area stays packed.

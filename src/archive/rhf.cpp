@@ -125,12 +125,13 @@ uint32_t rhf_load()
     rhf_data_size = static_cast<uint32_t>(total);
 
     // Entries are read in order and the first one that cannot be read in full ends the
-    // load. Find it before allocating, so a damaged header asking for gigabytes costs
-    // nothing: data past the end of the file cannot be read.
+    // load. Find it before allocating, so that a damaged directory asking for gigabytes
+    // costs nothing: data past the end of the file cannot be read.
     uint16_t readable = 0;
+    uint64_t file_size = 0;
     if (std::fseek(rhf_file, 0, SEEK_END) == 0) {
         long end = std::ftell(rhf_file);
-        uint64_t file_size = end < 0 ? 0 : static_cast<uint64_t>(end);
+        file_size = end < 0 ? 0 : static_cast<uint64_t>(end);
         while (readable < rhf_count) {
             const rhf_entry& e = rhf_dir[readable];
             // A zero-length block read yields nothing: such an entry is not read in full.
@@ -139,13 +140,19 @@ uint32_t rhf_load()
             ++readable;
         }
     }
+    if (readable < rhf_count)
+        return static_cast<uint32_t>(rhf_count - readable);
+    // Overlapping entries can claim a block far larger than the file's data area;
+    // a packed archive never does.
+    if (uint64_t{rhf_data_pos} + rhf_data_size > file_size)
+        return rhf_count;
 
     delete[] rhf_data;
     rhf_data = new (std::nothrow) uint8_t[rhf_data_size ? rhf_data_size : 1];
     if (!rhf_data)
         return rhf_data_size ? rhf_data_size : 1;
     uint16_t done = 0;
-    for (; done < readable; ++done) {
+    for (; done < rhf_count; ++done) {
         const rhf_entry& e = rhf_dir[done];
         uint64_t pos = uint64_t{rhf_data_pos} + e.offset;
         if (pos > static_cast<uint64_t>(LONG_MAX) ||
