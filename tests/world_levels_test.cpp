@@ -98,11 +98,11 @@ TEST_F(Levels, TableStatements) {
 
 TEST_F(Levels, TableInvalidCodeShowsTheNextByteAndStops) {
     size_t mark = hl_log().size();
-    uint8_t keys = key_count;
+    key_count = 0;
     unpack({0, 12, 7, 0xFF});
     EXPECT_EQ(scene_count, 1);
     EXPECT_EQ(log_since(mark), "*w=7\n");
-    EXPECT_NE(key_count, keys);  // waited for a key
+    EXPECT_NE(key_count, 0);  // waited for a key
 
     scene_table_clear();
     mark = hl_log().size();
@@ -245,12 +245,12 @@ TEST_F(Levels, ScriptPlanes) {
 }
 
 TEST_F(Levels, ScriptUnknownPlaneTypeIsLeftOut) {
-    uint8_t keys = key_count;
+    key_count = 0;
     testing::internal::CaptureStdout();
     uint8_t r = load("scene\nplane xy 0 0 0 2 2\nplane zz 0 0 0 3 3\nteleport a 0 0 b 1\n");
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "unknown plane type\n");
-    EXPECT_NE(key_count, keys);
+    EXPECT_NE(key_count, 0);
     EXPECT_EQ(scene_table[0].plane_count, 1);
     // The teleport meant for the plane that was left out finds no plane.
     EXPECT_EQ(r, ST_END);
