@@ -33,9 +33,34 @@ image8 paint_cell(int face, Fn fn) {
     return img;
 }
 
+// A shape with a one-pixel dark outline: inside(u, v) says what belongs to it, fn colours
+// the rest. The outline is found from neighbouring pixel centres, so it is one pixel thick
+// on every face; neighbours beyond the cell continue the shape's own formula, so where a
+// shape runs on into the next cell no outline crosses it.
+template <class In, class Fn>
+image8 paint_outlined(int face, int outline, In inside, Fn fn) {
+    auto in_at = [&](double x, double y) {
+        double u, v;
+        art_cell_uv(face, x, y, 1.0, u, v);
+        return inside(u, v);
+    };
+    return paint_cell(face, [&](double u, double v) {
+        if (!inside(u, v)) return -1;
+        double sx = 0, sy = 0;  // the pixel centre back on screen
+        switch (face) {
+            case FACE_XY: sx = 8 * u, sy = 4 * u + 8 * v; break;
+            case FACE_YZ: sx = 8 * u, sy = 4 - 4 * u + 8 * v; break;
+            default: sx = 8 * (u + v), sy = 4 + 4 * v - 4 * u; break;
+        }
+        if (!in_at(sx - 1, sy) || !in_at(sx + 1, sy) || !in_at(sx, sy - 1) || !in_at(sx, sy + 1))
+            return outline;
+        return fn(u, v);
+    });
+}
+
 // ---- The worm ----
 
-constexpr double TUBE = 0.31;  // half the worm's width, in cells
+constexpr double TUBE = 0.35;  // half the worm's width, in cells
 
 // Where a point lies across and along the worm's path through a cell that it enters
 // and leaves by the given sides: the signed distance from the middle line, the in-plane
@@ -57,10 +82,9 @@ tube_pos tube_at(int side_a, int side_b, double u, double v) {
     return {r - 0.5, qu / r, qv / r, a};
 }
 
-// Shade of the worm's skin at a point of its round cross-section, with a dark rim and
-// a ring every half cell so its segments show.
+// Shade of the worm's skin at a point of its round cross-section, with a ring every half
+// cell so its segments show.
 int skin(int face, double s, double pu, double pv, double t) {
-    if (std::abs(s) > 0.8) return WORM_RAMP + 1;
     double nn = std::sqrt(std::max(0.0, 1 - s * s));
     double level = art_shade(face, s * pu, s * pv, nn) * 1.15 + FACE_BIAS[face];
     double ring = std::abs(t * 2 - std::round(t * 2));
@@ -68,38 +92,46 @@ int skin(int face, double s, double pu, double pv, double t) {
     return art_ramp(WORM_RAMP, level);
 }
 
+bool in_body(int side_a, int side_b, double u, double v) {
+    return std::abs(tube_at(side_a, side_b, u, v).d) < TUBE;
+}
+
 int body_pixel(int face, int side_a, int side_b, double u, double v) {
     tube_pos p = tube_at(side_a, side_b, u, v);
-    double s = p.d / TUBE;
-    if (std::abs(s) >= 1) return -1;
-    return skin(face, s, p.pu, p.pv, p.t);
+    return skin(face, p.d / TUBE, p.pu, p.pv, p.t);
 }
 
 // The head moves in direction dir: the neck comes in from the opposite side and ends in
 // a round head with two eyes looking ahead.
+struct head_geom {
+    double ahead, across, qu, qv, lu, lv;
+};
+constexpr double HEAD_R = 0.45;
+
+head_geom head_at(int dir, double u, double v) {
+    const double fu = DIR_U[dir], fv = DIR_V[dir];
+    const double qu = u - 0.5 - fu * 0.04, qv = v - 0.5 - fv * 0.04;
+    return {qu * fu + qv * fv, -qu * fv + qv * fu, qu, qv, -fv, fu};
+}
+
+bool in_head(int dir, double u, double v) {
+    head_geom g = head_at(dir, u, v);
+    return std::hypot(g.qu, g.qv) < HEAD_R || (g.ahead < 0 && std::abs(g.across) < TUBE);
+}
+
 int head_pixel(int face, int dir, double u, double v) {
-    const double fu = DIR_U[dir], fv = DIR_V[dir];  // ahead
-    const double lu = -fv, lv = fu;                 // across
-    const double cu = 0.5 + fu * 0.04, cv = 0.5 + fv * 0.04, radius = 0.43;
-    double qu = u - cu, qv = v - cv;
-    double ahead = qu * fu + qv * fv, across = qu * lu + qv * lv;
+    head_geom g = head_at(dir, u, v);
     for (int e = -1; e <= 1; e += 2) {
-        double eu = ahead - 0.13, ev = across - e * 0.2;
-        double er = std::hypot(eu, ev);
-        if (er < 0.14) return (std::hypot(eu - 0.06, ev) < 0.085) ? BLACK : WHITE;
+        double eu = g.ahead - 0.12, ev = g.across - e * 0.19;
+        if (std::hypot(eu, ev) < 0.14) return std::hypot(eu - 0.07, ev) < 0.08 ? BLACK : WHITE;
     }
-    double r = std::hypot(qu, qv) / radius;
+    double r = std::hypot(g.qu, g.qv) / HEAD_R;
     if (r < 1) {
-        if (r > 0.86) return WORM_RAMP + 1;
         double nn = std::sqrt(1 - r * r);
-        double level = art_shade(face, qu / radius, qv / radius, nn) * 1.15 + FACE_BIAS[face];
+        double level = art_shade(face, g.qu / HEAD_R, g.qv / HEAD_R, nn) * 1.15 + FACE_BIAS[face];
         return art_ramp(WORM_RAMP, level + 0.08);
     }
-    if (ahead < 0 && std::abs(across) < TUBE) {
-        double s = across / TUBE;
-        return skin(face, s, lu, lv, -ahead + 0.5);
-    }
-    return -1;
+    return skin(face, g.across / TUBE, g.lu, g.lv, -g.ahead + 0.5);
 }
 
 // ---- Objects ----
@@ -119,11 +151,11 @@ int charge_pixel(int face, int frame, double u, double v) {
     return -1;
 }
 
-// A teleport: a raised ring around a swirling well whose dark eye opens and closes
-// over frames 0 to 4.
+// A teleport: a raised ring around a dark well in which a glow swells and shrinks over
+// frames 0 to 4.
 int teleport_pixel(int face, int frame, double u, double v) {
     double qu = u - 0.53, qv = v - 0.53, r = std::hypot(qu, qv);
-    const double outer = 0.45, inner = 0.33;
+    const double outer = 0.45, inner = 0.32;
     if (r >= outer) return -1;
     if (r >= inner) {
         double s = (r - (outer + inner) / 2) / ((outer - inner) / 2);
@@ -131,13 +163,9 @@ int teleport_pixel(int face, int frame, double u, double v) {
         double level = art_shade(face, s * qu / r, s * qv / r, nn) + 0.22;
         return art_ramp(TELEPORT_RAMP, level);
     }
-    const double eye = 0.06 + 0.045 * frame;
-    if (r < eye) return TELEPORT_RAMP + 1;
-    double a = std::atan2(qv, qu) / (2 * PI);
-    double arm = a * 3 + r * 5 - frame * 0.2;
-    arm -= std::floor(arm);
-    double level = arm < 0.5 ? 0.62 : 0.38;
-    return art_ramp(TELEPORT_RAMP, level + (r - inner) * 0.8);
+    const double glow = 0.1 + 0.045 * frame;
+    if (r < glow) return art_ramp(TELEPORT_RAMP, 1.0 - r / glow * 0.35);
+    return art_ramp(TELEPORT_RAMP, 0.12 + (r - glow) * 0.6);
 }
 
 // An exit: a glowing frame around an opening in which rings of light sink inward,
@@ -176,14 +204,19 @@ void art_cell_images(art_list& out) {
             int sides[2], n = 0;
             for (int k = 0; k < 4; ++k)
                 if (code[k] == '1') sides[n++] = k;
-            out.emplace_back(pre + "W" + code, paint_cell(f, [&](double u, double v) {
-                                 return body_pixel(f, sides[0], sides[1], u, v);
-                             }));
+            out.emplace_back(pre + "W" + code,
+                             paint_outlined(
+                                 f, WORM_RAMP + 1,
+                                 [&](double u, double v) { return in_body(sides[0], sides[1], u, v); },
+                                 [&](double u, double v) {
+                                     return body_pixel(f, sides[0], sides[1], u, v);
+                                 }));
         }
         for (int d = 0; d < 4; ++d)
-            out.emplace_back(pre + "WH" + std::to_string(d), paint_cell(f, [&](double u, double v) {
-                                 return head_pixel(f, d, u, v);
-                             }));
+            out.emplace_back(pre + "WH" + std::to_string(d),
+                             paint_outlined(
+                                 f, WORM_RAMP + 1, [&](double u, double v) { return in_head(d, u, v); },
+                                 [&](double u, double v) { return head_pixel(f, d, u, v); }));
         for (int k = 0; k < 3; ++k)
             out.emplace_back(pre + "EA" + std::to_string(k), paint_cell(f, [&](double u, double v) {
                                  return charge_pixel(f, k, u, v);

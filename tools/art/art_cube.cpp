@@ -54,22 +54,19 @@ bool arrow_at(int face, int dir, int x, int y) {
     return cube_face(x + 0.5, y + 0.5, a, b) == face && in_arrow(dir, a, b);
 }
 
+// A raised plate: a dark outline, its upper-left rim lit, its lower-right rim shaded.
 int arrow_pixel(int face, int dir, int x, int y, bool lit) {
-    if (!arrow_at(face, dir, x, y)) return -1;
-    if (!arrow_at(face, dir, x - 1, y) || !arrow_at(face, dir, x + 1, y) ||
-        !arrow_at(face, dir, x, y - 1) || !arrow_at(face, dir, x, y + 1))
-        return lit ? GLOW_FIRST : ARROW_RAMP;
-    double a, b;
-    cube_face(x + 0.5, y + 0.5, a, b);
-    const double along = (a - CUBE / 2.0) * DIR_A[dir] + (b - CUBE / 2.0) * DIR_B[dir];
-    // Brighter toward the tip, so the arrow reads in its direction.
-    double level = art_shade(face, 0, 0, 1) + (along - 3) * 0.06;
+    auto in = [&](int dx, int dy) { return arrow_at(face, dir, x + dx, y + dy); };
+    if (!in(0, 0)) return -1;
+    if (!in(-1, 0) || !in(1, 0) || !in(0, -1) || !in(0, 1)) return lit ? GLOW_FIRST : ARROW_RAMP;
+    double level = lit ? 0.75 : 0.5;
+    if (!in(-1, -1) || !in(-2, 0) || !in(0, -2)) level += 0.28;
+    else if (!in(1, 1) || !in(2, 0) || !in(0, 2)) level -= 0.24;
     if (lit) {
-        int span = GLOW_LAST - GLOW_FIRST;
-        int i = int(std::floor((level + 0.35) * span + 0.5));
-        return GLOW_FIRST + std::clamp(i, 2, span);
+        const int span = GLOW_LAST - GLOW_FIRST;
+        return GLOW_FIRST + std::clamp(int(std::floor(level * span + 0.5)), 2, span);
     }
-    return art_ramp(ARROW_RAMP, level + 0.2);
+    return art_ramp(ARROW_RAMP, level);
 }
 
 int cube_pixel(int x, int y) {
