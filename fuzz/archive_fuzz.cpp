@@ -9,18 +9,15 @@
 
 #include "archive/rhf.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::string path = [] {
         char tmpl[] = "/tmp/tq_archive_fuzz_XXXXXX";
         int fd = mkstemp(tmpl);
-        if (fd >= 0)
-            close(fd);
+        if (fd >= 0) close(fd);
         return std::string(tmpl);
     }();
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return 0;
+    if (!f) return 0;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
@@ -32,14 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             volatile uint8_t sink = 0;
             for (uint16_t i = 0; i < rhf_count; ++i) {
                 char name[33] = {};
-                for (int k = 0; k < 32; ++k)
-                    name[k] = rhf_dir[i].name[k];
+                for (int k = 0; k < 32; ++k) name[k] = rhf_dir[i].name[k];
                 uint32_t n = 0;
                 uint8_t* p = rhf_find_sized(name, &n);
-                if (p && n)
-                    sink = sink + p[0] + p[n - 1];
-                if (p && rhf_size_of(p) == 0)
-                    std::abort();
+                if (p && n) sink = sink + p[0] + p[n - 1];
+                if (p && rhf_size_of(p) == 0) std::abort();
             }
             (void)sink;
         }

@@ -11,8 +11,7 @@
 
 namespace {
 
-std::string temp_file(const char* name)
-{
+std::string temp_file(const char* name) {
     static std::string dir = [] {
         char tmpl[] = "/tmp/tq_archive_XXXXXX";
         const char* d = mkdtemp(tmpl);
@@ -21,8 +20,7 @@ std::string temp_file(const char* name)
     return dir + "/" + name;
 }
 
-std::vector<uint8_t> bytes_of(const char* s)
-{
+std::vector<uint8_t> bytes_of(const char* s) {
     return std::vector<uint8_t>(s, s + std::strlen(s));
 }
 
@@ -33,8 +31,7 @@ const std::vector<rhf_fixture_entry> three = {
 };
 
 // Opens and loads; returns rhf_open's result and sets loaded to rhf_load's.
-uint32_t open_and_load(const std::vector<uint8_t>& bytes, uint32_t* loaded)
-{
+uint32_t open_and_load(const std::vector<uint8_t>& bytes, uint32_t* loaded) {
     std::string path = temp_file("a.rhf");
     EXPECT_TRUE(rhf_write_bytes(path, bytes));
     uint32_t n = rhf_open(path.c_str());
@@ -43,8 +40,7 @@ uint32_t open_and_load(const std::vector<uint8_t>& bytes, uint32_t* loaded)
     return n;
 }
 
-TEST(ArchiveRhf, LoadsAndFindsEntriesByExactName)
-{
+TEST(ArchiveRhf, LoadsAndFindsEntriesByExactName) {
     uint32_t loaded;
     ASSERT_EQ(open_and_load(rhf_build(three), &loaded), 3u);
     EXPECT_EQ(loaded, 0u);
@@ -70,8 +66,7 @@ TEST(ArchiveRhf, LoadsAndFindsEntriesByExactName)
     EXPECT_EQ(rhf_size_of(pal + 1), 0u);
 }
 
-TEST(ArchiveRhf, EntryNameFillingAllBytesIsComparedWithinThem)
-{
+TEST(ArchiveRhf, EntryNameFillingAllBytesIsComparedWithinThem) {
     std::vector<uint8_t> bytes = rhf_build({{"X", bytes_of("data")}});
     std::memset(&bytes[rhf_dir_record(0) + 16], 'N', 32);  // no terminating zero
     uint32_t loaded;
@@ -82,8 +77,7 @@ TEST(ArchiveRhf, EntryNameFillingAllBytesIsComparedWithinThem)
     EXPECT_EQ(rhf_find(std::string(33, 'N').c_str()), nullptr);
 }
 
-TEST(ArchiveRhf, MissingFileIsRefused)
-{
+TEST(ArchiveRhf, MissingFileIsRefused) {
     EXPECT_EQ(rhf_open(temp_file("missing.rhf").c_str()), 0u);
     EXPECT_EQ(rhf_find("LEVELS.DAT"), nullptr);
 }
@@ -117,14 +111,13 @@ const damage_case damage_cases[] = {
      },
      true},
     {"truncated data", [](std::vector<uint8_t>& b) { b.resize(b.size() - 3); }, false},
-    {"data area beyond the file",
-     [](std::vector<uint8_t>& b) { rhf_put32(b, 12, 0x7FFFFFF0); }, false},
+    {"data area beyond the file", [](std::vector<uint8_t>& b) { rhf_put32(b, 12, 0x7FFFFFF0); },
+     false},
     {"huge entry beyond the file",
      [](std::vector<uint8_t>& b) { rhf_put32(b, rhf_dir_record(2) + 12, 0xF0000000); }, false},
     {"overlapping entries claiming more data than the file holds",
      [](std::vector<uint8_t>& b) {
-         for (uint32_t i = 0; i < 3; ++i)
-             rhf_put32(b, rhf_dir_record(i) + 4, 0);
+         for (uint32_t i = 0; i < 3; ++i) rhf_put32(b, rhf_dir_record(i) + 4, 0);
          b.resize(rhf_dir_record(3) + 8);
      },
      false},
@@ -137,8 +130,7 @@ const damage_case damage_cases[] = {
      false},
 };
 
-TEST(ArchiveRhf, DamagedArchivesAreRefused)
-{
+TEST(ArchiveRhf, DamagedArchivesAreRefused) {
     for (const damage_case& c : damage_cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> bytes = rhf_build(three);
@@ -155,8 +147,7 @@ TEST(ArchiveRhf, DamagedArchivesAreRefused)
     }
 }
 
-TEST(ArchiveRhf, LoadStopsAtTheFirstEntryNotReadInFull)
-{
+TEST(ArchiveRhf, LoadStopsAtTheFirstEntryNotReadInFull) {
     std::vector<uint8_t> bytes = rhf_build(three);
     bytes.resize(bytes.size() - 7);  // the last entry short by 1 byte, plus 6 of the second
     uint32_t loaded;

@@ -1,7 +1,6 @@
 // The start-up console on the headless console surface (wrapping, scrolling, line
 // feeds, the glyph drawing) and the byte layout of the built-in font.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,13 +16,11 @@ namespace {
 
 constexpr int W = 640, H = 480;
 
-uint32_t le32(const uint8_t* p)
-{
+uint32_t le32(const uint8_t* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-const uint8_t* glyph_rows(uint8_t c)
-{
+const uint8_t* glyph_rows(uint8_t c) {
     return font_small + le32(font_small + 4 + 4 * c) + 1;
 }
 
@@ -32,27 +29,22 @@ struct console_shot {
     std::vector<bool> ink;
     bool at(int x, int y) const { return ink[static_cast<size_t>(y) * W + x]; }
     // Whether the 8 x 16 cell at (x, y) shows exactly glyph c.
-    bool shows(int x, int y, uint8_t c) const
-    {
+    bool shows(int x, int y, uint8_t c) const {
         const uint8_t* rows = glyph_rows(c);
         for (int r = 0; r < 16; ++r)
             for (int k = 0; k < 8; ++k)
-                if (at(x + k, y + r) != ((rows[r] >> (7 - k)) & 1))
-                    return false;
+                if (at(x + k, y + r) != ((rows[r] >> (7 - k)) & 1)) return false;
         return true;
     }
-    bool blank(int x0, int y0, int x1, int y1) const
-    {
+    bool blank(int x0, int y0, int x1, int y1) const {
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
-                if (at(x, y))
-                    return false;
+                if (at(x, y)) return false;
         return true;
     }
 };
 
-console_shot shoot()
-{
+console_shot shoot() {
     char tmpl[] = "/tmp/tq_console_XXXXXX";
     int fd = mkstemp(tmpl);
     EXPECT_GE(fd, 0);
@@ -75,15 +67,13 @@ console_shot shoot()
     return s;
 }
 
-void fresh_console()
-{
+void fresh_console() {
     hl_reset();
     plat_window_open("TQ", 640, 480);
     con_init(main_window, font_small);
 }
 
-TEST(ShellConsole, DrawsGlyphsFromTheLeftMarginAndLogsTheText)
-{
+TEST(ShellConsole, DrawsGlyphsFromTheLeftMarginAndLogsTheText) {
     fresh_console();
     con_print("AB");
     con_printf("%d", 7);
@@ -96,8 +86,7 @@ TEST(ShellConsole, DrawsGlyphsFromTheLeftMarginAndLogsTheText)
     EXPECT_EQ(hl_log(), "AB7");
 }
 
-TEST(ShellConsole, LineFeedsMoveDownWithoutDrawing)
-{
+TEST(ShellConsole, LineFeedsMoveDownWithoutDrawing) {
     fresh_console();
     con_print("\n\nA\nB");
     console_shot s = shoot();
@@ -106,8 +95,7 @@ TEST(ShellConsole, LineFeedsMoveDownWithoutDrawing)
     EXPECT_TRUE(s.shows(8, 48, 'B'));
 }
 
-TEST(ShellConsole, WrapsBeforeTheFirstGlyphPastTheRightLimit)
-{
+TEST(ShellConsole, WrapsBeforeTheFirstGlyphPastTheRightLimit) {
     fresh_console();
     // Glyphs start at 8, 16, ... 624 (= 640 - 16): 78 fit, the 79th starts a new line.
     con_print(std::string(78, 'A').c_str());
@@ -118,12 +106,10 @@ TEST(ShellConsole, WrapsBeforeTheFirstGlyphPastTheRightLimit)
     EXPECT_TRUE(s.shows(8, 16, 'B'));
 }
 
-TEST(ShellConsole, ScrollsByOneLineAndClearsTheBottomStrip)
-{
+TEST(ShellConsole, ScrollsByOneLineAndClearsTheBottomStrip) {
     fresh_console();
     // Lines at 0, 16, ... 464 fit (464 = 480 - 16); line 29 holds a row of C.
-    for (int i = 0; i < 29; ++i)
-        con_print(i == 0 ? "D\n" : "A\n");
+    for (int i = 0; i < 29; ++i) con_print(i == 0 ? "D\n" : "A\n");
     con_print("CCCCCCCCCC\n");
     con_print("B");
     console_shot s = shoot();
@@ -143,8 +129,7 @@ TEST(ShellConsole, ScrollsByOneLineAndClearsTheBottomStrip)
     EXPECT_TRUE(t.blank(0, 464, W, H));
 }
 
-TEST(ShellConsole, SoftErrorWaitsForAKeyAndReturns)
-{
+TEST(ShellConsole, SoftErrorWaitsForAKeyAndReturns) {
     fresh_console();
     hl_queue_key(3, 0x1C);
     soft_error("? warned\n");
@@ -152,8 +137,7 @@ TEST(ShellConsole, SoftErrorWaitsForAKeyAndReturns)
     EXPECT_EQ(hl_virtual_ticks(), 3u);
 }
 
-TEST(ShellConsoleDeath, FatalErrorWaitsForAKeyAndEndsWithCodeZero)
-{
+TEST(ShellConsoleDeath, FatalErrorWaitsForAKeyAndEndsWithCodeZero) {
     EXPECT_EXIT(
         {
             fresh_console();
@@ -163,8 +147,7 @@ TEST(ShellConsoleDeath, FatalErrorWaitsForAKeyAndEndsWithCodeZero)
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(ShellFont, Layout)
-{
+TEST(ShellFont, Layout) {
     EXPECT_EQ(FONT_SMALL_SIZE, 1028u + 255u * 18u);
     EXPECT_EQ(font_small[0], 1);
     EXPECT_EQ(font_small[1], 16);
@@ -179,15 +162,12 @@ TEST(ShellFont, Layout)
                            0xC6, 0xC6, 0xC6, 0xC6, 0x00, 0x00, 0x00, 0x00};
     EXPECT_EQ(std::memcmp(glyph_rows('A'), a, 16), 0);
     for (uint8_t c : {uint8_t{32}, uint8_t{191}})
-        for (int r = 0; r < 16; ++r)
-            EXPECT_EQ(glyph_rows(c)[r], 0) << int(c);
+        for (int r = 0; r < 16; ++r) EXPECT_EQ(glyph_rows(c)[r], 0) << int(c);
     // Every other code has a shape (0xA0 is the no-break space).
     for (int c = 1; c < 256; ++c) {
-        if (c == 32 || c == 191 || c == 0xA0)
-            continue;
+        if (c == 32 || c == 191 || c == 0xA0) continue;
         int bits = 0;
-        for (int r = 0; r < 16; ++r)
-            bits |= glyph_rows(static_cast<uint8_t>(c))[r];
+        for (int r = 0; r < 16; ++r) bits |= glyph_rows(static_cast<uint8_t>(c))[r];
         EXPECT_NE(bits, 0) << c;
     }
     // The code byte: the letter's number in code page 866 (Cyrillic А, я, Ё; none for ™).

@@ -15,14 +15,11 @@ namespace {
 
 constexpr uint8_t SC_Q = 0x10, SC_W = 0x11;
 
-void poll_until(uint32_t vtick)
-{
-    while (hl_virtual_ticks() < vtick)
-        msg_poll();
+void poll_until(uint32_t vtick) {
+    while (hl_virtual_ticks() < vtick) msg_poll();
 }
 
-TEST(ShellKeyboard, TwoKeysBetweenPollsCountTwoAndKeepTheSecond)
-{
+TEST(ShellKeyboard, TwoKeysBetweenPollsCountTwoAndKeepTheSecond) {
     hl_reset();
     hl_queue_down(3, SC_Q);
     hl_queue_down(3, SC_W);
@@ -35,16 +32,13 @@ TEST(ShellKeyboard, TwoKeysBetweenPollsCountTwoAndKeepTheSecond)
     EXPECT_EQ(last_scan, SC_W);
 }
 
-TEST(ShellKeyboard, KeyCountWrapsAt256)
-{
+TEST(ShellKeyboard, KeyCountWrapsAt256) {
     hl_reset();
-    for (int i = 0; i < 257; ++i)
-        hl_queue_down(1, SC_Q);
+    for (int i = 0; i < 257; ++i) hl_queue_down(1, SC_Q);
     EXPECT_EQ(msg_poll(), 1);
 }
 
-TEST(ShellKeyboard, EitherShiftKeySetsAndEitherReleaseClears)
-{
+TEST(ShellKeyboard, EitherShiftKeySetsAndEitherReleaseClears) {
     hl_reset();
     shift_down = 0;
     hl_queue_down(1, SC_LSHIFT);
@@ -60,8 +54,7 @@ TEST(ShellKeyboard, EitherShiftKeySetsAndEitherReleaseClears)
     }
 }
 
-TEST(ShellKeyboard, CharacterMessageSetsTextChar)
-{
+TEST(ShellKeyboard, CharacterMessageSetsTextChar) {
     hl_reset();
     hl_queue_char(1, 0xE9);
     poll_until(1);
@@ -69,8 +62,7 @@ TEST(ShellKeyboard, CharacterMessageSetsTextChar)
     EXPECT_EQ(key_count, 0);
 }
 
-TEST(ShellKeyboard, KeyWaitIgnoresAKeyAlreadyProcessed)
-{
+TEST(ShellKeyboard, KeyWaitIgnoresAKeyAlreadyProcessed) {
     hl_reset();
     hl_queue_key(1, SC_Q);
     hl_queue_key(5, SC_W);
@@ -81,8 +73,7 @@ TEST(ShellKeyboard, KeyWaitIgnoresAKeyAlreadyProcessed)
     EXPECT_EQ(hl_virtual_ticks(), 5u);
 }
 
-TEST(ShellKeyboard, KeyWaitEndsAtOnceOnAKeyStillQueued)
-{
+TEST(ShellKeyboard, KeyWaitEndsAtOnceOnAKeyStillQueued) {
     hl_reset();
     hl_queue_key(0, SC_Q);
     EXPECT_EQ(key_wait(), 1);
@@ -90,8 +81,7 @@ TEST(ShellKeyboard, KeyWaitEndsAtOnceOnAKeyStillQueued)
     EXPECT_EQ(hl_virtual_ticks(), 0u);
 }
 
-TEST(ShellKeyboard, KeyFlushWaitEndsOnlyOnAKeyPressedAfterTheCall)
-{
+TEST(ShellKeyboard, KeyFlushWaitEndsOnlyOnAKeyPressedAfterTheCall) {
     hl_reset();
     hl_queue_key(0, SC_Q);
     hl_queue_key(0, SC_Q);
@@ -101,8 +91,7 @@ TEST(ShellKeyboard, KeyFlushWaitEndsOnlyOnAKeyPressedAfterTheCall)
     EXPECT_EQ(hl_virtual_ticks(), 10u);
 }
 
-TEST(ShellKeyboard, ActivationRedirectsDrawingAndRestoresTheScreen)
-{
+TEST(ShellKeyboard, ActivationRedirectsDrawingAndRestoresTheScreen) {
     hl_reset();
     std::vector<uint8_t> screen(64, 1), back(64, 2), save(64, 3), palette(768, 0);
     v_screen = screen.data();
@@ -137,10 +126,11 @@ TEST(ShellKeyboard, ActivationRedirectsDrawingAndRestoresTheScreen)
 // ---- Timer ----------------------------------------------------------------------------
 
 int hook_calls = 0;
-void count_hook() { ++hook_calls; }
+void count_hook() {
+    ++hook_calls;
+}
 
-TEST(ShellTimer, StartCountsTicksAndCallsTheHook)
-{
+TEST(ShellTimer, StartCountsTicksAndCallsTheHook) {
     hl_reset();
     timer_hook.store(count_hook);
     timer_start(0, 0);
@@ -170,8 +160,7 @@ TEST(ShellTimer, StartCountsTicksAndCallsTheHook)
 
 // ---- Random generator --------------------------------------------------------------
 
-TEST(ShellRandom, SequenceRangeAndSeed)
-{
+TEST(ShellRandom, SequenceRangeAndSeed) {
     rnd_state = 1;
     EXPECT_EQ(rnd(100), 25u);
     EXPECT_EQ(rnd(100), 58u);

@@ -1,7 +1,6 @@
 // The settings file (read over the defaults, written safely), the word tokenizer and
 // the command-line options.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,41 +16,34 @@
 
 namespace {
 
-std::vector<uint8_t> read_all(const char* path)
-{
+std::vector<uint8_t> read_all(const char* path) {
     std::vector<uint8_t> out;
     std::FILE* f = std::fopen(path, "rb");
-    if (!f)
-        return out;
+    if (!f) return out;
     int c;
-    while ((c = std::fgetc(f)) != EOF)
-        out.push_back(static_cast<uint8_t>(c));
+    while ((c = std::fgetc(f)) != EOF) out.push_back(static_cast<uint8_t>(c));
     std::fclose(f);
     return out;
 }
 
-void write_all(const char* path, const std::vector<uint8_t>& bytes)
-{
+void write_all(const char* path, const std::vector<uint8_t>& bytes) {
     std::FILE* f = std::fopen(path, "wb");
     ASSERT_NE(f, nullptr);
-    if (!bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 }
 
 // Each test runs in a fresh folder of its own, since "tq.cfg" lives in the current one.
 class ShellSettings : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char tmpl[] = "/tmp/tq_settings_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
         ASSERT_EQ(chdir(dir_.c_str()), 0);
         std::memcpy(key_map, "HMPKHMPKHMPK", 12);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::remove("tq.cfg");
         std::remove("tq.cfg.new");
         ASSERT_EQ(chdir("/tmp"), 0);
@@ -61,11 +53,9 @@ protected:
 };
 
 // A file as the current build writes it, with recognisable values.
-std::vector<uint8_t> sample_file()
-{
+std::vector<uint8_t> sample_file() {
     std::vector<uint8_t> b(425, 0);
-    for (int i = 0; i < 400; ++i)
-        b[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (int i = 0; i < 400; ++i) b[i] = static_cast<uint8_t>(i * 7 + 1);
     std::memcpy(&b[400], "ABSO", 4);
     std::memcpy(&b[404], "\x11\x12\x13\x14\x21\x22\x23\x24\x31\x32\x33\x34", 12);
     b[416] = 0x34;
@@ -77,8 +67,7 @@ std::vector<uint8_t> sample_file()
     return b;
 }
 
-TEST_F(ShellSettings, NoFileGivesTheDefaults)
-{
+TEST_F(ShellSettings, NoFileGivesTheDefaults) {
     step_delay = 99;
     master_volume = 1;
     quit_flag = 1;
@@ -94,12 +83,10 @@ TEST_F(ShellSettings, NoFileGivesTheDefaults)
     EXPECT_EQ(quit_flag, 0);
     EXPECT_EQ(hs_name[0], 0);
     ASSERT_NE(hs_table, nullptr);
-    for (int i = 0; i < 400; ++i)
-        ASSERT_EQ(hs_table[i], 0) << i;
+    for (int i = 0; i < 400; ++i) ASSERT_EQ(hs_table[i], 0) << i;
 }
 
-TEST_F(ShellSettings, ReadsEveryField)
-{
+TEST_F(ShellSettings, ReadsEveryField) {
     std::vector<uint8_t> b = sample_file();
     write_all("tq.cfg", b);
     settings_read();
@@ -113,8 +100,7 @@ TEST_F(ShellSettings, ReadsEveryField)
     EXPECT_EQ(mix_exp, 11u);
 }
 
-TEST_F(ShellSettings, ShortFilesKeepTheDefaultsOfWhatWasNotRead)
-{
+TEST_F(ShellSettings, ShortFilesKeepTheDefaultsOfWhatWasNotRead) {
     std::vector<uint8_t> b = sample_file();
     // Only the high-score table.
     write_all("tq.cfg", std::vector<uint8_t>(b.begin(), b.begin() + 400));
@@ -144,22 +130,23 @@ TEST_F(ShellSettings, ShortFilesKeepTheDefaultsOfWhatWasNotRead)
     EXPECT_EQ(hs_table[123], 0);
 }
 
-TEST_F(ShellSettings, ControlTypeAndBlockExponentValues)
-{
+TEST_F(ShellSettings, ControlTypeAndBlockExponentValues) {
     struct {
         const char* control;
         uint32_t mix_in, mix_out;
         uint8_t expect_control;
     } cases[] = {
-        {"ABSO", 10, 10, CONTROL_ABSOLUTE}, {"\0\0\0\0", 12, 12, CONTROL_RELATIVE},
-        {"\0\0\0\1", 13, 10, CONTROL_ABSOLUTE}, {"RELA", 9, 10, CONTROL_ABSOLUTE},
-        {"\0\0\0\0", 0xFFFFFFFF, 10, CONTROL_RELATIVE}, {"ABSO", 11, 11, CONTROL_ABSOLUTE},
+        {"ABSO", 10, 10, CONTROL_ABSOLUTE},
+        {"\0\0\0\0", 12, 12, CONTROL_RELATIVE},
+        {"\0\0\0\1", 13, 10, CONTROL_ABSOLUTE},
+        {"RELA", 9, 10, CONTROL_ABSOLUTE},
+        {"\0\0\0\0", 0xFFFFFFFF, 10, CONTROL_RELATIVE},
+        {"ABSO", 11, 11, CONTROL_ABSOLUTE},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> b = sample_file();
         std::memcpy(&b[400], c.control, 4);
-        for (int i = 0; i < 4; ++i)
-            b[421 + i] = static_cast<uint8_t>(c.mix_in >> (8 * i));
+        for (int i = 0; i < 4; ++i) b[421 + i] = static_cast<uint8_t>(c.mix_in >> (8 * i));
         write_all("tq.cfg", b);
         settings_read();
         EXPECT_EQ(control_type, c.expect_control) << c.mix_in;
@@ -167,8 +154,7 @@ TEST_F(ShellSettings, ControlTypeAndBlockExponentValues)
     }
 }
 
-TEST_F(ShellSettings, AnyContentAndLengthIsRead)
-{
+TEST_F(ShellSettings, AnyContentAndLengthIsRead) {
     std::vector<uint8_t> big(100000);
     uint32_t x = 12345;
     for (uint8_t& v : big) {
@@ -192,11 +178,9 @@ TEST_F(ShellSettings, AnyContentAndLengthIsRead)
     rmdir("tq.cfg");
 }
 
-TEST_F(ShellSettings, WriteLaysOutTheFileAndReadsBack)
-{
+TEST_F(ShellSettings, WriteLaysOutTheFileAndReadsBack) {
     settings_read();
-    for (int i = 0; i < 400; ++i)
-        hs_table[i] = static_cast<uint8_t>(255 - i);
+    for (int i = 0; i < 400; ++i) hs_table[i] = static_cast<uint8_t>(255 - i);
     control_type = CONTROL_RELATIVE;
     std::memcpy(key_map, "ABCDEFGHIJKL", 12);
     step_delay = 0x0203;
@@ -227,8 +211,7 @@ TEST_F(ShellSettings, WriteLaysOutTheFileAndReadsBack)
     EXPECT_EQ(std::memcmp(&read_all("tq.cfg")[400], "ABSO", 4), 0);
 }
 
-TEST_F(ShellSettings, FailedWriteKeepsTheStoredFile)
-{
+TEST_F(ShellSettings, FailedWriteKeepsTheStoredFile) {
     std::vector<uint8_t> b = sample_file();
     write_all("tq.cfg", b);
     settings_read();
@@ -249,17 +232,14 @@ TEST_F(ShellSettings, FailedWriteKeepsTheStoredFile)
 
 // ---- Tokenizer ----------------------------------------------------------------------
 
-std::vector<std::string> tokens_of(const char* text)
-{
+std::vector<std::string> tokens_of(const char* text) {
     std::vector<std::string> out;
     tok_cursor = text;
-    while (next_token())
-        out.push_back(tok_buf);
+    while (next_token()) out.push_back(tok_buf);
     return out;
 }
 
-TEST(ShellTokenizer, SplitsWordsAndQuotedWords)
-{
+TEST(ShellTokenizer, SplitsWordsAndQuotedWords) {
     struct {
         const char* text;
         std::vector<std::string> words;
@@ -274,12 +254,10 @@ TEST(ShellTokenizer, SplitsWordsAndQuotedWords)
         {"\"", {""}},
         {"", {}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(tokens_of(c.text), c.words) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(tokens_of(c.text), c.words) << c.text;
 }
 
-TEST(ShellTokenizer, NoTokenLeavesTheBufferAsItWas)
-{
+TEST(ShellTokenizer, NoTokenLeavesTheBufferAsItWas) {
     tok_cursor = "kept";
     ASSERT_TRUE(next_token());
     tok_cursor = " ,\t\r\n ";
@@ -288,11 +266,9 @@ TEST(ShellTokenizer, NoTokenLeavesTheBufferAsItWas)
     EXPECT_FALSE(next_token());
 }
 
-TEST(ShellTokenizer, LongWordKeepsItsFirst127Characters)
-{
+TEST(ShellTokenizer, LongWordKeepsItsFirst127Characters) {
     std::string word(300, 'w');
-    for (size_t i = 0; i < word.size(); ++i)
-        word[i] = static_cast<char>('a' + i % 26);
+    for (size_t i = 0; i < word.size(); ++i) word[i] = static_cast<char>('a' + i % 26);
     std::string text = word + " next \"" + word + "\" last";
     std::vector<std::string> got = tokens_of(text.c_str());
     ASSERT_EQ(got.size(), 4u);
@@ -304,8 +280,7 @@ TEST(ShellTokenizer, LongWordKeepsItsFirst127Characters)
 
 // ---- Command line ---------------------------------------------------------------------
 
-TEST(ShellCmdline, Options)
-{
+TEST(ShellCmdline, Options) {
     std::string long_name = "levels/" + std::string(60, 'x') + ".txt";
     struct {
         std::string line;
@@ -313,8 +288,8 @@ TEST(ShellCmdline, Options)
         int sound_off;
         const char* file;  // null: no external file
     } cases[] = {
-        {"-nosound -file levels.txt",
-         "* sound is disabled\n* using external file: levels.txt\n", 1, "levels.txt"},
+        {"-nosound -file levels.txt", "* sound is disabled\n* using external file: levels.txt\n", 1,
+         "levels.txt"},
         {"-file", "* using external file: -file\n", 0, "-file"},
         {"-FILE a /file b -Nosound nosound - x", "", 0, nullptr},
         {"-file a.txt -nosound -file \"my levels.txt\" -nosound",
@@ -331,12 +306,10 @@ TEST(ShellCmdline, Options)
         ext_file_set = 0;
         ext_file[0] = 0;
         cmdline_scan(c.line.c_str());
-        if (c.log)
-            EXPECT_EQ(hl_log(), c.log);
+        if (c.log) EXPECT_EQ(hl_log(), c.log);
         EXPECT_EQ(sound_off.load(), c.sound_off);
         EXPECT_EQ(ext_file_set != 0, c.file != nullptr);
-        if (c.file)
-            EXPECT_STREQ(ext_file, c.file);
+        if (c.file) EXPECT_STREQ(ext_file, c.file);
     }
 }
 

@@ -1,7 +1,6 @@
 // Start-up as a whole: the headless program run in a fresh folder, reading its log
 // for the archive failures, the first steps and the way out on a close request.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -26,8 +25,7 @@ struct sandbox {
     fs::path root, run;
     fs::path program;
 
-    explicit sandbox(const char* program_name = "tqworm-headless")
-    {
+    explicit sandbox(const char* program_name = "tqworm-headless") {
         char tmpl[] = "/tmp/tq_startup_XXXXXX";
         const char* d = mkdtemp(tmpl);
         root = d ? d : "/tmp";
@@ -37,16 +35,14 @@ struct sandbox {
         program = root / "bin" / program_name;
         fs::copy_file(fs::path(TQ_BIN_DIR) / program_name, program);
     }
-    ~sandbox()
-    {
+    ~sandbox() {
         std::error_code ec;
         fs::remove_all(root, ec);
     }
 
     // Runs with the script text; returns the exit code, fills log with the console's bytes.
     int start(const std::string& script, const std::string& words, std::string& log,
-              const std::string& runner = "")
-    {
+              const std::string& runner = "") {
         std::ofstream(run / "s.txt") << script;
         std::string cmd = "cd '" + run.string() + "' && '" + program.string() +
                           "' --script s.txt --log log.txt " + runner + " -- " + words +
@@ -60,8 +56,7 @@ struct sandbox {
     }
 };
 
-TEST(ShellStartup, EmptyFolderReportsTheMissingArchive)
-{
+TEST(ShellStartup, EmptyFolderReportsTheMissingArchive) {
     sandbox box;
     std::string log;
     EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 0);
@@ -69,16 +64,14 @@ TEST(ShellStartup, EmptyFolderReportsTheMissingArchive)
     EXPECT_FALSE(fs::exists(box.run / "tq.cfg"));
 }
 
-TEST(ShellStartup, EarlierBuildPrintsTheSameBanner)
-{
+TEST(ShellStartup, EarlierBuildPrintsTheSameBanner) {
     sandbox box("tqworm110-headless");
     std::string log;
     EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 0);
     EXPECT_EQ(log, banner + "! rhf_open failed\n" + exit_prompt);
 }
 
-TEST(ShellStartup, DamagedArchivesEndWithTheRightReport)
-{
+TEST(ShellStartup, DamagedArchivesEndWithTheRightReport) {
     const std::vector<rhf_fixture_entry> entries = {
         {"ONE.DAT", {1, 2, 3, 4, 5}},
         {"TWO.DAT", {6, 7, 8, 9, 10, 11}},
@@ -89,8 +82,7 @@ TEST(ShellStartup, DamagedArchivesEndWithTheRightReport)
         const char* report;
     } cases[] = {
         {"empty file", [](std::vector<uint8_t>& b) { b.clear(); }, "! rhf_open failed\n"},
-        {"cut in the header", [](std::vector<uint8_t>& b) { b.resize(11); },
-         "! rhf_open failed\n"},
+        {"cut in the header", [](std::vector<uint8_t>& b) { b.resize(11); }, "! rhf_open failed\n"},
         {"cut in the directory", [](std::vector<uint8_t>& b) { b.resize(60); },
          "! rhf_open failed\n"},
         {"wrong signature", [](std::vector<uint8_t>& b) { b[0] = 'X'; }, "! rhf_open failed\n"},
@@ -102,9 +94,10 @@ TEST(ShellStartup, DamagedArchivesEndWithTheRightReport)
          "! rhf_open failed\n"},
         {"cut in the data", [](std::vector<uint8_t>& b) { b.resize(b.size() - 2); },
          "! rhf_load failed\n"},
-        {"data area beyond the end",
-         [](std::vector<uint8_t>& b) { rhf_put32(b, 12, 0xFFFFFF00); }, "! rhf_load failed\n"},
-        {"huge entry", [](std::vector<uint8_t>& b) { rhf_put32(b, rhf_dir_record(1) + 12, 0xFFFFFF00); },
+        {"data area beyond the end", [](std::vector<uint8_t>& b) { rhf_put32(b, 12, 0xFFFFFF00); },
+         "! rhf_load failed\n"},
+        {"huge entry",
+         [](std::vector<uint8_t>& b) { rhf_put32(b, rhf_dir_record(1) + 12, 0xFFFFFF00); },
          "! rhf_load failed\n"},
     };
     for (const auto& c : cases) {
@@ -115,36 +108,35 @@ TEST(ShellStartup, DamagedArchivesEndWithTheRightReport)
         ASSERT_TRUE(rhf_write_bytes((box.run / "tq.rhf").string(), bytes));
         std::string log;
         EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 0);
-        std::string opened = std::string(c.report) == "! rhf_load failed\n" ? ". rhf_open OK\n" : "";
+        std::string opened =
+            std::string(c.report) == "! rhf_load failed\n" ? ". rhf_open OK\n" : "";
         EXPECT_EQ(log, banner + opened + c.report + exit_prompt);
     }
 }
 
-TEST(ShellStartup, LoadedArchiveReportsItsDataSize)
-{
+TEST(ShellStartup, LoadedArchiveReportsItsDataSize) {
     // A sound archive without the entries that the binding pass needs.
     sandbox box;
     ASSERT_TRUE(rhf_write_file((box.run / "tq.rhf").string(),
                                {{"ONE.DAT", {1, 2, 3, 4, 5}}, {"TWO.DAT", {6, 7, 8, 9, 10, 11}}}));
     std::string log;
     EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 0);
-    EXPECT_EQ(log, banner + ". rhf_open OK\n. rhf_load OK, rhf_data_size: 11\n"
-                            "! obj_patch failed\n" + exit_prompt);
+    EXPECT_EQ(log, banner +
+                       ". rhf_open OK\n. rhf_load OK, rhf_data_size: 11\n"
+                       "! obj_patch failed\n" +
+                       exit_prompt);
 }
 
-TEST(ShellStartup, CloseRequestAtTheFatalPromptEndsTheProgram)
-{
+TEST(ShellStartup, CloseRequestAtTheFatalPromptEndsTheProgram) {
     sandbox box;
     std::string log;
     EXPECT_EQ(box.start("3 close\n", "", log), 0);
     EXPECT_EQ(log, banner + "! rhf_open failed\n" + exit_prompt);
 }
 
-TEST(ShellStartup, CommandLineNoticesFollowTheArchiveStepsAndCloseSavesNothing)
-{
+TEST(ShellStartup, CommandLineNoticesFollowTheArchiveStepsAndCloseSavesNothing) {
     fs::path archive = fs::path(TQ_BIN_DIR) / "tq.rhf";
-    if (!fs::exists(archive))
-        GTEST_SKIP() << "no packed archive at " << archive;
+    if (!fs::exists(archive)) GTEST_SKIP() << "no packed archive at " << archive;
     sandbox box;
     fs::copy_file(archive, box.run / "tq.rhf");
     std::string log;
@@ -164,8 +156,9 @@ TEST(ShellStartup, CommandLineNoticesFollowTheArchiveStepsAndCloseSavesNothing)
                         0),
               0u)
         << log;
-    std::string notices = ". obj_patch OK\n* sound is disabled\n"
-                          "* using external file: my levels.txt\n";
+    std::string notices =
+        ". obj_patch OK\n* sound is disabled\n"
+        "* using external file: my levels.txt\n";
     EXPECT_NE(log.find(notices), std::string::npos) << log;
     // A close request never writes the settings.
     EXPECT_FALSE(fs::exists(box.run / "tq.cfg"));

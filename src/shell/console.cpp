@@ -17,8 +17,7 @@ static int con_x = 0, con_y = 0;
 static uint32_t con_ink = 0x000000;
 static int con_row_bytes = 1, con_height = 16;
 
-void con_init(void* window, const uint8_t* font)
-{
+void con_init(void* window, const uint8_t* font) {
     con_window = window;
     plat_con_client(&con_left, &con_top, &con_right, &con_bottom);
     con_right_limit = con_right - 16;
@@ -32,18 +31,15 @@ void con_init(void* window, const uint8_t* font)
     con_height = font[1];
 }
 
-static uint32_t font_offset(uint8_t c)
-{
+static uint32_t font_offset(uint8_t c) {
     const uint8_t* p = con_font + 4 + 4 * c;
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-void con_print(const char* text)
-{
+void con_print(const char* text) {
     plat_con_log(text);
     // Before con_init there is no surface to draw on; the log above still has the text.
-    if (!con_font)
-        return;
+    if (!con_font) return;
     for (const uint8_t* s = reinterpret_cast<const uint8_t*>(text); *s; ++s) {
         uint8_t c = *s;
         const uint8_t* glyph = con_font + font_offset(c);
@@ -60,8 +56,8 @@ void con_print(const char* text)
             // One line up, whatever the depth: after many line feeds the glyphs may sit
             // below the window for a while, where they are clipped.
             con_y -= con_height;
-            plat_con_copy(con_x0, con_top + con_height, con_right_limit, con_bottom_limit,
-                          con_x0, con_top);
+            plat_con_copy(con_x0, con_top + con_height, con_right_limit, con_bottom_limit, con_x0,
+                          con_top);
             plat_con_fill_bg(con_left, con_bottom - 16, con_right, con_bottom);
         }
         const uint8_t* rows = glyph + 1;
@@ -78,8 +74,7 @@ void con_print(const char* text)
     }
 }
 
-void con_printf(const char* fmt, ...)
-{
+void con_printf(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
     va_list again;
@@ -94,16 +89,14 @@ void con_printf(const char* fmt, ...)
     va_end(again);
 }
 
-void fatal_error(const char* text)
-{
+void fatal_error(const char* text) {
     con_print(text);
     con_print("  press any key to exit...\n");
     key_wait();
     plat_exit(0);
 }
 
-void soft_error(const char* text)
-{
+void soft_error(const char* text) {
     con_print(text);
     con_print("  press any key to continue...\n");
     key_wait();

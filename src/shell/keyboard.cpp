@@ -13,99 +13,91 @@ uint8_t key_count = 0;
 uint8_t shift_down = 0;
 uint8_t text_char = 0;
 
-int32_t win_proc(void* window, uint32_t msg, uint32_t wparam, uint32_t lparam)
-{
+int32_t win_proc(void* window, uint32_t msg, uint32_t wparam, uint32_t lparam) {
     (void)window;
     switch (msg) {
-    case TQ_WM_DESTROY:
-        // The quit message it would post is never taken by the program: nothing to do.
-        return 0;
-    case TQ_WM_CLOSE:
-        app_shutdown();
-    case TQ_WM_ACTIVATEAPP:
-        if (!video_ready)
+        case TQ_WM_DESTROY:
+            // The quit message it would post is never taken by the program: nothing to do.
             return 0;
-        if (wparam == 0) {
-            // In the background all drawing goes to the spare buffer.
-            v_target = v_save;
-        } else if (v_target == v_save) {
-            v_restore();
-            v_set_palette(v_palette);
-            v_target = v_screen;
-            std::memcpy(v_screen, v_back, v_size);
+        case TQ_WM_CLOSE:
+            app_shutdown();
+        case TQ_WM_ACTIVATEAPP:
+            if (!video_ready) return 0;
+            if (wparam == 0) {
+                // In the background all drawing goes to the spare buffer.
+                v_target = v_save;
+            } else if (v_target == v_save) {
+                v_restore();
+                v_set_palette(v_palette);
+                v_target = v_screen;
+                std::memcpy(v_screen, v_back, v_size);
+            }
+            return 0;
+        case TQ_WM_KEYDOWN: {
+            uint8_t scan = static_cast<uint8_t>(lparam >> 16);
+            last_scan = scan;
+            key_count = static_cast<uint8_t>(key_count + 1);
+            if (scan == SC_LSHIFT || scan == SC_RSHIFT) shift_down = 1;
+            return 0;
         }
-        return 0;
-    case TQ_WM_KEYDOWN: {
-        uint8_t scan = static_cast<uint8_t>(lparam >> 16);
-        last_scan = scan;
-        key_count = static_cast<uint8_t>(key_count + 1);
-        if (scan == SC_LSHIFT || scan == SC_RSHIFT)
-            shift_down = 1;
-        return 0;
-    }
-    case TQ_WM_KEYUP: {
-        uint8_t scan = static_cast<uint8_t>(lparam >> 16);
-        if (scan == SC_LSHIFT || scan == SC_RSHIFT)
-            shift_down = 0;
-        return 0;
-    }
-    case TQ_WM_CHAR:
-        text_char = static_cast<uint8_t>(wparam);
-        return 0;
-    default:
-        return 0;
+        case TQ_WM_KEYUP: {
+            uint8_t scan = static_cast<uint8_t>(lparam >> 16);
+            if (scan == SC_LSHIFT || scan == SC_RSHIFT) shift_down = 0;
+            return 0;
+        }
+        case TQ_WM_CHAR:
+            text_char = static_cast<uint8_t>(wparam);
+            return 0;
+        default:
+            return 0;
     }
 }
 
 // Takes and dispatches every pending message; returns how many there were.
-static int msg_take_all()
-{
+static int msg_take_all() {
     int taken = 0;
     plat_msg m;
     while (plat_msg_take(&m)) {
         ++taken;
         uint32_t scan_param = (m.value & 0xFFu) << 16;
         switch (m.type) {
-        case PLAT_MSG_KEYDOWN:
-            win_proc(main_window, TQ_WM_KEYDOWN, 0, scan_param);
-            break;
-        case PLAT_MSG_KEYUP:
-            win_proc(main_window, TQ_WM_KEYUP, 0, scan_param);
-            break;
-        case PLAT_MSG_CHAR:
-            win_proc(main_window, TQ_WM_CHAR, m.value & 0xFFu, 0);
-            break;
-        case PLAT_MSG_ACTIVATE:
-            win_proc(main_window, TQ_WM_ACTIVATEAPP, m.value, 0);
-            break;
-        case PLAT_MSG_CLOSE:
-            win_proc(main_window, TQ_WM_CLOSE, 0, 0);
-            break;
-        case PLAT_MSG_DESTROY:
-            win_proc(main_window, TQ_WM_DESTROY, 0, 0);
-            break;
-        default:
-            break;
+            case PLAT_MSG_KEYDOWN:
+                win_proc(main_window, TQ_WM_KEYDOWN, 0, scan_param);
+                break;
+            case PLAT_MSG_KEYUP:
+                win_proc(main_window, TQ_WM_KEYUP, 0, scan_param);
+                break;
+            case PLAT_MSG_CHAR:
+                win_proc(main_window, TQ_WM_CHAR, m.value & 0xFFu, 0);
+                break;
+            case PLAT_MSG_ACTIVATE:
+                win_proc(main_window, TQ_WM_ACTIVATEAPP, m.value, 0);
+                break;
+            case PLAT_MSG_CLOSE:
+                win_proc(main_window, TQ_WM_CLOSE, 0, 0);
+                break;
+            case PLAT_MSG_DESTROY:
+                win_proc(main_window, TQ_WM_DESTROY, 0, 0);
+                break;
+            default:
+                break;
         }
     }
     return taken;
 }
 
-uint8_t key_wait()
-{
+uint8_t key_wait() {
     key_count = 0;
     text_char = 0;
     last_scan = 0;
     for (;;) {
         msg_take_all();
-        if (key_count != 0)
-            return key_count;
+        if (key_count != 0) return key_count;
         plat_msg_wait();
     }
 }
 
-uint8_t msg_poll()
-{
+uint8_t msg_poll() {
     key_count = 0;
     // With nothing pending, wait once for a message or the next tick, so that the
     // callers' animation loops do not burn the processor.
@@ -116,14 +108,12 @@ uint8_t msg_poll()
     return key_count;
 }
 
-void key_flush()
-{
+void key_flush() {
     while (msg_poll() != 0) {
     }
 }
 
-void key_flush_wait()
-{
+void key_flush_wait() {
     key_flush();
     key_wait();
 }

@@ -32,17 +32,14 @@ static const char settings_temp[] = "tq.cfg.new";
 static const uint8_t absolute_mark[4] = {'A', 'B', 'S', 'O'};
 
 // Reads up to size bytes over dst; a field cut short keeps the bytes it had.
-static void read_field(std::FILE* f, void* dst, size_t size)
-{
+static void read_field(std::FILE* f, void* dst, size_t size) {
     (void)std::fread(dst, 1, size, f);
 }
 
-void settings_read()
-{
+void settings_read() {
     if (!hs_table) {
         hs_table = new (std::nothrow) uint8_t[400];
-        if (!hs_table)
-            fatal_error("! out of memory\n");
+        if (!hs_table) fatal_error("! out of memory\n");
     }
     std::memset(hs_table, 0, 400);
     hs_name[0] = 0;
@@ -56,8 +53,7 @@ void settings_read()
     control_type = CONTROL_ABSOLUTE;
 
     std::FILE* f = std::fopen(settings_name, "rb");
-    if (!f)
-        return;
+    if (!f) return;
     // Every field is read on its own, into a copy that starts as the default.
     uint8_t control[4];
     std::memcpy(control, absolute_mark, 4);
@@ -78,21 +74,19 @@ void settings_read()
                         static_cast<uint8_t>(mix_exp >> 16), static_cast<uint8_t>(mix_exp >> 24)};
     read_field(f, block, 4);
     mix_exp = block[0] | block[1] << 8 | block[2] << 16 | static_cast<uint32_t>(block[3]) << 24;
-    if (mix_exp < 10 || mix_exp > 12)
-        mix_exp = 10;
+    if (mix_exp < 10 || mix_exp > 12) mix_exp = 10;
 #endif
     std::fclose(f);
 
-    control_type = (control[0] | control[1] | control[2] | control[3]) ? CONTROL_ABSOLUTE
-                                                                      : CONTROL_RELATIVE;
+    control_type =
+        (control[0] | control[1] | control[2] | control[3]) ? CONTROL_ABSOLUTE : CONTROL_RELATIVE;
     step_delay = static_cast<uint16_t>(delay[0] | delay[1] << 8);
     master_volume = master;
     music_volume.store(music);
     sfx_volume.store(sfx);
 }
 
-void settings_write()
-{
+void settings_write() {
     uint8_t image[SETTINGS_SIZE];
     if (hs_table)
         std::memcpy(image, hs_table, 400);
@@ -109,72 +103,58 @@ void settings_write()
     image[419] = music_volume.load();
     image[420] = sfx_volume.load();
 #ifndef TQ_V110
-    for (int i = 0; i < 4; ++i)
-        image[421 + i] = static_cast<uint8_t>(mix_exp >> (8 * i));
+    for (int i = 0; i < 4; ++i) image[421 + i] = static_cast<uint8_t>(mix_exp >> (8 * i));
 #endif
 
     // Written beside the stored file and renamed over it, so that a failed write (a full
     // disk, a read-only folder) leaves the old settings and high scores as they were.
     std::FILE* f = std::fopen(settings_temp, "wb");
-    if (!f)
-        return;
+    if (!f) return;
     bool ok = std::fwrite(image, 1, sizeof image, f) == sizeof image;
     ok = std::fflush(f) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(settings_temp, settings_name) != 0)
-        std::remove(settings_temp);
+    if (!ok || std::rename(settings_temp, settings_name) != 0) std::remove(settings_temp);
 }
 
-static bool tok_separator(char c)
-{
+static bool tok_separator(char c) {
     return c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\r';
 }
 
 // Stores [begin, end) as the token; a word longer than the buffer keeps its first 127
 // characters (the cursor still moves past all of it).
-static void tok_store(const char* begin, const char* end)
-{
+static void tok_store(const char* begin, const char* end) {
     size_t n = static_cast<size_t>(end - begin);
-    if (n > sizeof tok_buf - 1)
-        n = sizeof tok_buf - 1;
+    if (n > sizeof tok_buf - 1) n = sizeof tok_buf - 1;
     std::memcpy(tok_buf, begin, n);
     tok_buf[n] = 0;
 }
 
-bool next_token()
-{
-    if (!tok_cursor)
-        return false;
+bool next_token() {
+    if (!tok_cursor) return false;
     const char* p = tok_cursor;
-    while (*p && tok_separator(*p))
-        ++p;
+    while (*p && tok_separator(*p)) ++p;
     if (!*p) {
         tok_cursor = p;
         return false;
     }
     if (*p == '"') {
         const char* begin = ++p;
-        while (*p && *p != '"' && *p != '\n' && *p != '\r')
-            ++p;
+        while (*p && *p != '"' && *p != '\n' && *p != '\r') ++p;
         tok_store(begin, p);
-        if (*p == '"')
-            ++p;
+        if (*p == '"') ++p;
     } else {
         const char* begin = p;
-        while (*p && !tok_separator(*p))
-            ++p;
+        while (*p && !tok_separator(*p)) ++p;
         tok_store(begin, p);
     }
     tok_cursor = p;
     return true;
 }
 
-void cmdline_scan(const char* cmd_line)
-{
+void cmdline_scan(const char* cmd_line) {
     tok_cursor = cmd_line;
     while (next_token()) {
-        if (tok_buf[0] != '-')
-            continue;
+        if (tok_buf[0] != '-') continue;
         if (std::strcmp(tok_buf + 1, "file") == 0) {
             // Whatever comes next is the name; with no next word the buffer still holds
             // "-file", and that becomes the name.

@@ -11,51 +11,41 @@ uint8_t timer_running = 0;
 
 uint32_t rnd_state = 1;
 
-void timer_start(uint32_t resolution, uint32_t period)
-{
+void timer_start(uint32_t resolution, uint32_t period) {
     // The platform's periodic source keeps its period by itself: the resolution that a
     // multimedia timer would be asked for has nothing to act on here.
     (void)resolution;
     timer_hook.store(nullptr);
-    if (period == 0)
-        period = 16;
+    if (period == 0) period = 16;
     ticks_per_sec = 1000 / period;
     timer_running = plat_timer_start(period, timer_tick) != 0 ? 1 : 0;
 }
 
-void timer_stop()
-{
-    if (!timer_running)
-        return;
+void timer_stop() {
+    if (!timer_running) return;
     plat_timer_stop();
     timer_running = 0;
 }
 
-void timer_tick()
-{
+void timer_tick() {
     ticks.fetch_add(1, std::memory_order_relaxed);
     void (*hook)() = timer_hook.load();
-    if (hook)
-        hook();
+    if (hook) hook();
 }
 
-void timer_wait_change(uint32_t seen)
-{
+void timer_wait_change(uint32_t seen) {
     plat_wait_ticks(&ticks, seen);
 }
 
-void timer_wait_next()
-{
+void timer_wait_next() {
     timer_wait_change(ticks.load());
 }
 
-uint32_t rnd(uint32_t n)
-{
+uint32_t rnd(uint32_t n) {
     rnd_state = rnd_state * 1103515245u + 12345u;
     return ((rnd_state >> 16) * n) >> 16;
 }
 
-void rnd_seed()
-{
+void rnd_seed() {
     rnd_state = plat_calendar_time();
 }

@@ -18,7 +18,9 @@ constexpr uint32_t RHF_DIR_ENTRY_SIZE = 48;
 // The archive's bytes: header, directory, data area right after the directory.
 std::vector<uint8_t> rhf_build(const std::vector<rhf_fixture_entry>& entries);
 // Where entry i's directory record starts in the bytes of rhf_build.
-inline uint32_t rhf_dir_record(uint32_t i) { return RHF_HEADER_SIZE + RHF_DIR_ENTRY_SIZE * i; }
+inline uint32_t rhf_dir_record(uint32_t i) {
+    return RHF_HEADER_SIZE + RHF_DIR_ENTRY_SIZE * i;
+}
 
 // Writes bytes to a file; false when it cannot be written.
 bool rhf_write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -1,6 +1,5 @@
 // The earlier build's settings file: 421 bytes, no block-size field.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,15 +14,13 @@ namespace {
 
 class V110Settings : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char tmpl[] = "/tmp/tq_v110_settings_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
         ASSERT_EQ(chdir(dir_.c_str()), 0);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::remove("tq.cfg");
         ASSERT_EQ(chdir("/tmp"), 0);
         rmdir(dir_.c_str());
@@ -31,21 +28,17 @@ protected:
     std::string dir_;
 };
 
-std::vector<uint8_t> read_all(const char* path)
-{
+std::vector<uint8_t> read_all(const char* path) {
     std::vector<uint8_t> out;
     std::FILE* f = std::fopen(path, "rb");
-    if (!f)
-        return out;
+    if (!f) return out;
     int c;
-    while ((c = std::fgetc(f)) != EOF)
-        out.push_back(static_cast<uint8_t>(c));
+    while ((c = std::fgetc(f)) != EOF) out.push_back(static_cast<uint8_t>(c));
     std::fclose(f);
     return out;
 }
 
-TEST_F(V110Settings, WritesAndReadsTheFirst421Bytes)
-{
+TEST_F(V110Settings, WritesAndReadsTheFirst421Bytes) {
     EXPECT_EQ(SETTINGS_SIZE, 421u);
     settings_read();
     hs_table[7] = 77;
