@@ -203,6 +203,58 @@ TEST_F(ArtCells, BodyPiecesReachExactlyTheSidesTheirCodesName) {
     }
 }
 
+// Pixels drawn, as one 4-connected region or not.
+bool connected(const std::vector<bool>& w) {
+    std::vector<bool> seen(w.size());
+    std::vector<size_t> stack;
+    size_t total = 0, reached = 0;
+    for (size_t i = 0; i < w.size(); i++) {
+        if (!w[i]) continue;
+        total++;
+        if (stack.empty() && !reached) stack.push_back(i), seen[i] = true;
+    }
+    while (!stack.empty()) {
+        size_t i = stack.back();
+        stack.pop_back();
+        reached++;
+        int x = int(i % SCREEN_W), y = int(i / SCREEN_W);
+        const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+        for (int k = 0; k < 4; k++) {
+            if (nx[k] < 0 || ny[k] < 0 || nx[k] >= SCREEN_W || ny[k] >= SCREEN_H) continue;
+            size_t j = size_t(ny[k]) * SCREEN_W + nx[k];
+            if (w[j] && !seen[j]) seen[j] = true, stack.push_back(j);
+        }
+    }
+    return total > 0 && reached == total;
+}
+
+TEST_F(ArtCells, StraightPiecesJoinAcrossTheEdgesOfABox) {
+    // A 3-cell box: its left side, right side and top, and the cells on either side of
+    // each of its three visible edges, with the straight piece that crosses that edge.
+    const plane left{ORIENT_XY, 0, 0, 0, 3, 3, 0, 0}, right{ORIENT_YZ, 3, 0, 0, 3, 3, 0, 0},
+        top{ORIENT_XZ, 0, 0, 0, 3, 3, 0, 0};
+    struct crossing {
+        const char* what;
+        const plane *a, *b;
+        int ac, ar, bc, br;
+        const char *a_piece, *b_piece;
+    };
+    const crossing crossings[] = {
+        {"top to left side", &top, &left, 0, 1, 1, 0, "TS_W0101", "LS_W1010"},
+        {"top to right side", &top, &right, 1, 2, 1, 0, "TS_W1010", "RS_W1010"},
+        {"left side to right side", &left, &right, 2, 1, 0, 1, "LS_W0101", "RS_W0101"},
+    };
+    x_origin = 300, y_origin = 200;
+    for (const crossing& c : crossings) {
+        const uint8_t *ia = image(c.a_piece), *ib = image(c.b_piece);
+        ASSERT_TRUE(ia && ib);
+        std::vector<bool> w = footprint(ia, *c.a, c.ac, c.ar);
+        std::vector<bool> wb = footprint(ib, *c.b, c.bc, c.br);
+        for (size_t i = 0; i < w.size(); i++) w[i] = w[i] || wb[i];
+        EXPECT_TRUE(connected(w)) << c.what << ": the worm breaks at the edge";
+    }
+}
+
 TEST_F(ArtCells, HeadsJoinTheBodyBehindThem) {
     x_origin = 300, y_origin = 200;
     for (int o = 0; o < 3; o++) {
