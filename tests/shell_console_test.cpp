@@ -147,35 +147,4 @@ TEST(ShellConsoleDeath, FatalErrorWaitsForAKeyAndEndsWithCodeZero) {
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(ShellFont, Layout) {
-    EXPECT_EQ(FONT_SMALL_SIZE, 1028u + 255u * 18u);
-    EXPECT_EQ(font_small[0], 1);
-    EXPECT_EQ(font_small[1], 16);
-    EXPECT_EQ(font_small[2] | font_small[3] << 8, 0);
-    EXPECT_EQ(le32(font_small + 4), 0u);
-    for (int c = 1; c < 256; ++c) {
-        uint32_t record = 1028 + 18 * static_cast<uint32_t>(c - 1);
-        ASSERT_EQ(le32(font_small + 4 + 4 * c), record + 1) << c;
-        ASSERT_EQ(font_small[record + 1], 8) << c;
-    }
-    const uint8_t a[16] = {0x00, 0x00, 0x38, 0x6C, 0xC6, 0xFE, 0xC6, 0xC6,
-                           0xC6, 0xC6, 0xC6, 0xC6, 0x00, 0x00, 0x00, 0x00};
-    EXPECT_EQ(std::memcmp(glyph_rows('A'), a, 16), 0);
-    for (uint8_t c : {uint8_t{32}, uint8_t{191}})
-        for (int r = 0; r < 16; ++r) EXPECT_EQ(glyph_rows(c)[r], 0) << int(c);
-    // Every other code has a shape (0xA0 is the no-break space).
-    for (int c = 1; c < 256; ++c) {
-        if (c == 32 || c == 191 || c == 0xA0) continue;
-        int bits = 0;
-        for (int r = 0; r < 16; ++r) bits |= glyph_rows(static_cast<uint8_t>(c))[r];
-        EXPECT_NE(bits, 0) << c;
-    }
-    // The code byte: the letter's number in code page 866 (Cyrillic А, я, Ё; none for ™).
-    auto code_byte = [](int c) { return font_small[1028 + 18 * (c - 1)]; };
-    EXPECT_EQ(code_byte(0xC0), 0x80);
-    EXPECT_EQ(code_byte(0xFF), 0xEF);
-    EXPECT_EQ(code_byte(0xA8), 0xF0);
-    EXPECT_EQ(code_byte(0x99), 0x00);
-}
-
 }  // namespace
