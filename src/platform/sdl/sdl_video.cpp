@@ -141,8 +141,11 @@ void plat_con_copy(int sx, int sy, int width, int height, int dx, int dy) {
     plat_con_surface_copy(con, sx, sy, width, height, dx, dy);
 }
 
-// The window shows the log itself; the text is kept only by the headless backend.
-void plat_con_log(const char*) {}
+// The window shows the log itself (the text is kept only by the headless backend);
+// printing is a good moment to show what start-up has drawn so far.
+void plat_con_log(const char*) {
+    if (!disp_open) sdl_present_if_due();
+}
 
 // ---- Display ---------------------------------------------------------------------------
 

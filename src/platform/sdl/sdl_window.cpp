@@ -191,9 +191,13 @@ int plat_msg_take(plat_msg* m) {
     return 1;
 }
 
+// Takes what SDL has already queued, without asking the window system again.
+static void drain() {
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) translate(e);
+}
+
 void plat_msg_wait() {
-    if (!messages.empty()) return;
-    pump();
     if (!messages.empty()) return;
     sdl_present_if_due();
     if (!video_up) {
@@ -205,14 +209,17 @@ void plat_msg_wait() {
     int timeout = sdl_timer_running() ? int(sdl_timer_period_ms()) + 5
                                       : int(sdl_present_interval_ms());
     if (driver_polls) {
+        pump();
+        if (!messages.empty()) return;
         sdl_wait_tick(uint32_t(timeout));
         pump();
         return;
     }
+    // SDL_WaitEventTimeout asks the window system itself before it blocks.
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, timeout)) {
         translate(e);
-        pump();
+        drain();
     }
 }
 
