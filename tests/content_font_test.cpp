@@ -140,3 +140,45 @@ TEST_F(BigFont, ColoursFollowTheRowBands) {
         }
     EXPECT_GT(first, last) << "the top of the letters should be the lightest";
 }
+
+namespace {
+
+// Pixels where the letters (not the shadow) of one drawing meet ink of another.
+int letters_meeting(const font_screen& big, const font_screen& small) {
+    int n = 0;
+    for (int y = 0; y < SCREEN_H; ++y)
+        for (int x = 0; x < SCREEN_W; ++x) {
+            const uint8_t c = big.mem[size_t(y) * font_screen::PITCH + x];
+            n += big.inked(x, y) && c < 208 && small.inked(x, y);
+        }
+    return n;
+}
+
+}  // namespace
+
+// The panel's values sit 10 rows below their labels, right-aligned under them; the letters
+// of a label must not run into the widest values.
+TEST_F(BigFont, PanelLabelsClearTheValuesBelowThem) {
+    font_screen labels;
+    v_bigtext(572, 0, 26, "SCORE\nCHARGES\nLENGTH\nTIME\nLIVES");
+    font_screen values;
+    pen_color = 163;
+    const char* widest[] = {"99999999", "999", "9999", "99 999", "99"};
+    for (int i = 0; i < 5; ++i) {
+        const int n = int(std::strlen(widest[i]));
+        v_text(uint16_t(640 - 8 * n), uint16_t(10 + 26 * i), 0, widest[i]);
+    }
+    EXPECT_EQ(letters_meeting(labels, values), 0);
+}
+
+// The intro puts a small-font line 16 rows below each big line (line step 26 for both):
+// the small line must clear the big lines above and below it, descenders aside.
+TEST_F(BigFont, IntroLinesClearTheSmallTextBetweenThem) {
+    font_screen big;
+    v_bigtext(100, 100, 26, "THEY LIVE BLIND AND SILENT.\nCRAWL IN COLD DARKNESS, GRINDING\n"
+                            "THEY CANNOT THINK, BUT THEY CAN.");
+    font_screen small;
+    pen_color = 163;
+    v_text(100, 116, 26, "THE QUICK BROWN FOX, ABCDEFHIKLMNO\nbdfhiklmnorstuvwxz 0123456789");
+    EXPECT_EQ(letters_meeting(big, small), 0);
+}

@@ -109,14 +109,15 @@ bool gen_font(const std::string& content_dir, entry_map& out, std::string& err) 
 TQ_CONTENT_GEN("big font", 20, gen_font);
 
 // tqtool font-raster FONT.ttf OUT.txt [WIDTH_PX HEIGHT_PX]: mono, autohinted, capitals'
-// top on row 1. Lower case is left out (it shares the capitals).
+// top on row 2 (the rows above keep big text clear of small text drawn 10 rows above it).
+// Lower case is left out (it shares the capitals).
 int run_font_raster(int argc, char** argv) {
     if (argc != 3 && argc != 5) {
         std::fprintf(stderr, "usage: tqtool font-raster FONT.ttf OUT.txt [WIDTH_PX HEIGHT_PX]\n");
         return 2;
     }
     const int px_w = argc == 5 ? std::atoi(argv[3]) : 10;
-    const int px_h = argc == 5 ? std::atoi(argv[4]) : 15;
+    const int px_h = argc == 5 ? std::atoi(argv[4]) : 14;
     FT_Library lib;
     FT_Face face;
     if (FT_Init_FreeType(&lib) || FT_New_Face(lib, argv[1], 0, &face)) {
@@ -125,12 +126,13 @@ int run_font_raster(int argc, char** argv) {
     }
     FT_Set_Pixel_Sizes(face, FT_UInt(px_w), FT_UInt(px_h));
     const FT_Int32 load = FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_FORCE_AUTOHINT;
-    // The baseline row puts the top of 'H' on row 1.
+    // The baseline row puts the top of 'H' on row 2.
+    const int top_row = 2;
     if (FT_Load_Char(face, 'H', load)) {
         std::fprintf(stderr, "tqtool: %s: no glyph H\n", argv[1]);
         return 1;
     }
-    const int baseline = 1 + face->glyph->bitmap_top;
+    const int baseline = top_row + face->glyph->bitmap_top;
     std::string s;
     s += "# Big font glyph art, rasterised once by \"tqtool font-raster\" and touched up by hand.\n";
     s += "# '#' is ink; rows count from the top of the text line (16 rows each). pack adds the\n";
@@ -166,9 +168,9 @@ TQ_TOOL_COMMAND("font-raster", "font-raster FONT.ttf OUT.txt [WIDTH_PX HEIGHT_PX
 
 }  // namespace
 
-// Light top edge, then the gradient darkens toward the baseline and below.
+// Light top edge (the capitals' top is row 2), then darker toward the baseline and below.
 uint8_t font_band(int y) {
-    static constexpr uint8_t bands[FONT_ROWS] = {207, 207, 205, 204, 203, 202, 201, 200,
-                                                 199, 198, 197, 196, 195, 194, 193, 192};
+    static constexpr uint8_t bands[FONT_ROWS] = {207, 207, 207, 205, 204, 203, 202, 201,
+                                                 200, 199, 198, 197, 196, 195, 194, 193};
     return bands[y < 0 ? 0 : y >= FONT_ROWS ? FONT_ROWS - 1 : y];
 }
