@@ -20,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return scene_table_alloc() && span_table_alloc();
     }();
     if (!ready) return 0;
+    hl_reset();  // the console log would otherwise grow with every run
+    hl_set_autokey(1);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);
