@@ -291,6 +291,7 @@ TEST(ShellCmdline, Options) {
         {"-nosound -file levels.txt", "* sound is disabled\n* using external file: levels.txt\n", 1,
          "levels.txt"},
         {"-file", "* using external file: -file\n", 0, "-file"},
+        {"-file -nosound", "* using external file: -nosound\n", 0, "-nosound"},
         {"-FILE a /file b -Nosound nosound - x", "", 0, nullptr},
         {"-file a.txt -nosound -file \"my levels.txt\" -nosound",
          "* using external file: a.txt\n* sound is disabled\n"
