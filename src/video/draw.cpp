@@ -14,6 +14,19 @@ static inline uint32_t rd16(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8;
 }
 
+// Row copies and fills go through the C library, whose code picks the widest moves the
+// machine has; kept out of line so that the compiler, knowing a row is at most 640
+// bytes, does not put a slow string instruction in their place.
+[[gnu::noinline]] static void copy_bytes(uint8_t* dst, const uint8_t* src, size_t n)
+{
+    std::memcpy(dst, src, n);
+}
+
+[[gnu::noinline]] static void fill_bytes(uint8_t* dst, uint8_t color, size_t n)
+{
+    std::memset(dst, color, n);
+}
+
 // Fills columns [x, x + w) of row y, clipped to the screen.
 static void fill_span(uint8_t* buffer, int64_t x, int64_t y, int64_t w, uint8_t color)
 {
@@ -23,7 +36,7 @@ static void fill_span(uint8_t* buffer, int64_t x, int64_t y, int64_t w, uint8_t 
     int64_t x1 = std::min<int64_t>(x + w, SCREEN_W);
     if (x0 >= x1)
         return;
-    std::memset(buffer + y * v_pitch + x0, color, size_t(x1 - x0));
+    fill_bytes(buffer + y * v_pitch + x0, color, size_t(x1 - x0));
 }
 
 // Fills the rectangle [x, x + w) x [y, y + h), clipped to the screen.
@@ -83,7 +96,7 @@ void v_blit(const uint8_t* source, int32_t source_pitch)
     uint8_t* dst = v_target + y0 * v_pitch + x0;
     size_t n = size_t(x1 - x0);
     for (int64_t r = y0; r < y1; r++) {
-        std::memcpy(dst, src, n);
+        copy_bytes(dst, src, n);
         src += source_pitch;
         dst += v_pitch;
     }
@@ -111,12 +124,12 @@ void v_rle_to(const uint8_t* image, uint8_t* buffer)
                     break;
                 d += s;
             } else if (c < 0x80) {
-                std::memcpy(d, p, c);
+                copy_bytes(d, p, c);
                 p += c;
                 d += c;
             } else {
                 uint32_t n = 256 - c;
-                std::memset(d, *p++, n);
+                fill_bytes(d, *p++, n);
                 d += n;
             }
         }
