@@ -1,0 +1,77 @@
+// Start-up with level scripts given on the command line: the levels the program refuses
+// and the messages it gives, seen in the log of the headless program.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Startup : testing::Test {
+    std::filesystem::path dir;
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("tq_startup_" + std::to_string(::getpid()) + "_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    // Runs the program in the temp folder (the archive is found next to the program) and
+    // returns its start-up log.
+    std::string run(const std::string& args) {
+        std::string cmd = "cd '" + dir.string() + "' && '" TQ_BIN_DIR "/tqworm-headless' " +
+                          "--max-ticks 400 --log log.txt -- " + args + " >/dev/null 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        std::ifstream in(dir / "log.txt", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+};
+
+std::string scenes(int n) {
+    std::string t;
+    for (int i = 0; i < n; i++) t += "scene plane xz 0 0 0 4 4\n";
+    return t;
+}
+
+TEST_F(Startup, BuiltInLevelsLoad) {
+    EXPECT_NE(run("").find(". processing levels...OK\n"), std::string::npos);
+}
+
+TEST_F(Startup, ScriptsTheProgramRefuses) {
+    const struct {
+        std::string script, message;
+    } cases[] = {
+        {scenes(63), ". processing levels...OK\n"},
+        {scenes(64), ". processing levels...\n! too many levels: at most 63 fit beside the demo\n"
+                     "  press any key to exit...\n"},
+        {scenes(70), "\n! too many levels: at most 63 fit beside the demo\n"},
+        {"name Early\nscene\n", ". processing levels...\n! syntax error in external file\n"},
+        {"scene\nplane xz 0 0 0 3 3\nscene\nteleport a 0 0 b 1\n",
+         "\n! syntax error in external file\n"},
+        {"scene name Wide\nplane xy 0 0 0 90 2\n",
+         "\n! level 1 \"Wide\": plane 1 (xy at 0, 0, 0, 90 x 2) does not fit the 640 x 480 "
+         "screen\n"},
+        {scenes(2) + "scene name Loop\nplane xy 0 0 0 2 1\nteleport a 0 0 b 1\nteleport b 1 0 a 1\n",
+         "\n! level 3 \"Loop\": teleports lead into each other in a circle (from 'a')\n"},
+        {"scene name Off\nplane xy 0 0 0 3 3\nstart 3 0 1\n",
+         "\n! level 1 \"Off\": the start (3, 0, direction 1) is not a cell of its plane\n"},
+    };
+    for (const auto& c : cases) {
+        write("levels.txt", c.script);
+        std::string log = run("-file levels.txt");
+        EXPECT_NE(log.find(c.message), std::string::npos) << c.script << "\nlog:\n" << log;
+    }
+}
+
+TEST_F(Startup, MissingScript) {
+    EXPECT_NE(run("-file none.txt").find("\n! syntax error in external file\n"),
+              std::string::npos);
+}
+
+}  // namespace

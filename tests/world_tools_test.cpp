@@ -1,0 +1,205 @@
+// The level commands of tqtool, run as a modder runs them: compile, list, check, render.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "archive/rhf.h"
+#include "platform/headless/headless.h"
+#include "render/build.h"
+#include "video/video.h"
+#include "world/levels.h"
+#include "world/world.h"
+
+namespace {
+
+struct Tools : testing::Test {
+    std::filesystem::path dir;
+    void SetUp() override {
+        hl_set_autokey(1);
+        if (!scene_table) ASSERT_TRUE(scene_table_alloc());
+        if (!span_table) ASSERT_TRUE(span_table_alloc());
+        scene_table_clear();
+        dir = std::filesystem::temp_directory_path() /
+              ("tq_tools_" + std::to_string(::getpid()) + "_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        scene_table_clear();
+        std::filesystem::remove_all(dir);
+    }
+    // Runs tqtool with the arguments; returns its standard output, sets rc.
+    std::string tool(const std::string& args, int& rc) {
+        std::string cmd = "cd '" + dir.string() + "' && '" TQ_BIN_DIR "/tqtool' " + args +
+                          " 2>/dev/null";
+        std::FILE* p = popen(cmd.c_str(), "r");
+        std::string out;
+        char buf[4096];
+        size_t n;
+        while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        int status = p ? pclose(p) : -1;
+        rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return out;
+    }
+    std::string path(const char* name) { return (dir / name).string(); }
+    void write(const char* name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+};
+
+// Everything the loaders set, as text.
+std::string table_text() {
+    std::string t;
+    char b[200];
+    for (int i = 0; i < scene_count; i++) {
+        const scene& s = scene_table[i];
+        std::snprintf(b, sizeof b, "scene '%s' %d %d %d '%s' %d %d %d %d '%s'\n", s.name, s.time,
+                      s.growth, s.charges, s.music,
+                      s.start_plane ? int(s.start_plane - s.planes) : -1, s.start_col,
+                      s.start_row, s.start_dir, s.brief ? s.brief : "-");
+        t += b;
+        for (int k = 0; k < s.plane_count; k++) {
+            const plane& p = s.planes[k];
+            std::snprintf(b, sizeof b, " plane %d %d %d %d %d %d\n", p.orient, p.x, p.y, p.z,
+                          p.width, p.height);
+            t += b;
+        }
+        for (int k = 0; k < s.obj_count; k++) {
+            const obj& o = s.objs[k];
+            std::snprintf(b, sizeof b, " obj %d %d %d %d %d %d %d %u %u\n", o.kind,
+                          o.plane ? int(o.plane - s.planes) : -1, o.col, o.row, o.tag, o.target,
+                          o.frames, o.aux_x, o.aux_y);
+            t += b;
+        }
+    }
+    return t;
+}
+
+TEST_F(Tools, CompiledScriptBuildsTheSameScenes) {
+    for (const char* level : {"03_gates.txt", "05_city.txt"}) {
+        std::string src = std::string(TQ_SOURCE_DIR "/content/levels/") + level;
+        int rc;
+        tool("levels '" + src + "' out.dat", rc);
+        ASSERT_EQ(rc, 0) << level;
+        scene_table_clear();
+        ASSERT_NE(script_load(src.c_str()), ST_END);
+        std::string from_script = table_text();
+        ASSERT_FALSE(from_script.empty());
+        std::ifstream in(dir / "out.dat", std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        scene_table_clear();
+        levels_unpack(bytes.data(), uint32_t(bytes.size()));
+        EXPECT_EQ(table_text(), from_script) << level;
+    }
+}
+
+TEST_F(Tools, LevelsRefusesABadScript) {
+    write("bad.txt", "scene\nplane xy 0 0 0 3 3\nfoo\n");
+    int rc;
+    tool("levels bad.txt out.dat", rc);
+    EXPECT_EQ(rc, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.dat"));
+}
+
+TEST_F(Tools, CheckNamesTheLevelOfEachProblem) {
+    write("two.txt",
+          "scene name Fine time 60\nplane xz 0 0 0 6 6\n"
+          "scene name Broken\nplane xz 0 0 0 3 3\nteleport a 1 1 z 1\nstart 2 0 1\n");
+    int rc;
+    std::string out = tool("check --file two.txt", rc);
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(out,
+              "level 2 \"Broken\": the worm's step 1 from the start is not onto free surface\n"
+              "level 2 \"Broken\": teleport 'a' leads to 'z', which does not exist\n");
+    write("fine.txt", "scene name Fine time 60\nplane xz 0 0 0 6 6\n");
+    EXPECT_EQ(tool("check --file fine.txt", rc), "1 levels, no problems\n");
+    EXPECT_EQ(rc, 0);
+}
+
+TEST_F(Tools, BuiltInLevelsPassTheChecks) {
+    int rc;
+    std::string out = tool("check --archive '" TQ_BIN_DIR "/tq.rhf'", rc);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("no problems"), std::string::npos) << out;
+}
+
+TEST_F(Tools, ScenesAsJson) {
+    write("one.txt", "scene name \"A, B\" brief Hi\nplane yz 1 2 3 4 5\n"
+                     "teleport a 1 1 b 0\nvis 10 20\n");
+    int rc;
+    std::string out = tool("scenes --file one.txt", rc);
+    EXPECT_EQ(rc, 0);
+    for (const char* want :
+         {"\"level\": 1", "\"name\": \"A, B\"", "\"brief\": \"Hi\\n\"", "\"start\": null",
+          "{\"orient\": 1, \"x\": 1, \"y\": 2, \"z\": 3, \"width\": 4, \"height\": 5}",
+          "{\"kind\": \"teleport\", \"plane\": 0, \"col\": 1, \"row\": 1, \"tag\": 97, "
+          "\"target\": 98, \"frames\": 0, \"period\": 16}",
+          "{\"kind\": \"vis\", \"x\": 10, \"y\": 20}"})
+        EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
+}
+
+// A built-in level drawn by the tool: every surface cell shows its tile at the pen that
+// cell_to_screen gives it.
+TEST_F(Tools, RenderedLevelShowsEveryTileAtItsCell) {
+    int rc;
+    tool("render-level --archive '" TQ_BIN_DIR "/tq.rhf' 2 level.png", rc);
+    ASSERT_EQ(rc, 0);
+    hl_png_image png;
+    std::string err;
+    ASSERT_TRUE(hl_png_read(path("level.png"), png, err)) << err;
+    ASSERT_TRUE(png.indexed);
+    ASSERT_EQ(png.width, 640);
+    ASSERT_EQ(png.height, 480);
+
+    ASSERT_NE(rhf_open(TQ_BIN_DIR "/tq.rhf"), 0u);
+    ASSERT_EQ(rhf_load(), 0u);
+    rhf_close();
+    uint32_t size = 0;
+    const uint8_t* stream = rhf_find_sized("LEVELS.DAT", &size);
+    ASSERT_NE(stream, nullptr);
+    levels_unpack(stream, size);
+    ASSERT_GE(scene_count, 2);
+    scene* s = &scene_table[1];
+    scene_build(s);
+
+    // Each tile drawn alone into a scratch screen gives the colour expected at a probe
+    // point inside its cell.
+    const char* names[3] = {"LSIDE.HPX", "RSIDE.HPX", "TOP.HPX"};
+    const int probe[3][2] = {{4, 6}, {4, 6}, {8, 4}};
+    uint8_t expect[3];
+    std::vector<uint8_t> scratch(640 * 480, 0);
+    int32_t pitch = v_pitch;
+    v_pitch = 640;
+    for (int o = 0; o < 3; o++) {
+        const uint8_t* img = rhf_find(names[o]);
+        ASSERT_NE(img, nullptr) << names[o];
+        pen_x = 100, pen_y = 100;
+        v_rle_to(img, scratch.data());
+        expect[o] = scratch[(100 + probe[o][1]) * 640 + 100 + probe[o][0]];
+    }
+    v_pitch = pitch;
+
+    int checked = 0;
+    for (int k = 0; k < s->plane_count; k++) {
+        const plane& p = s->planes[k];
+        for (int r = 0; r < p.height; r++)
+            for (int c = 0; c < p.width; c++) {
+                if (&p == s->start_plane && std::abs(c - s->start_col) <= 1 &&
+                    std::abs(r - s->start_row) <= 1)
+                    continue;  // the worm's head is drawn there
+                cell_to_screen(&p, uint16_t(c), uint16_t(r));
+                int x = pen_x + probe[p.orient][0], y = pen_y + probe[p.orient][1];
+                ASSERT_EQ(png.pixels[size_t(y) * 640 + x], expect[p.orient])
+                    << "plane " << k << " cell " << c << "," << r;
+                checked++;
+            }
+    }
+    EXPECT_GT(checked, 500);
+}
+
+}  // namespace
