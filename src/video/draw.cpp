@@ -71,13 +71,14 @@ void v_box()
 
 void v_frame()
 {
+    // The pen wraps like the 32-bit registers it stands for, whatever the caller gave.
     int32_t x = pen_x;
     v_hline();
     v_vline();
-    pen_x = x + int32_t(pen_w) - 1;
+    pen_x = int32_t(uint32_t(x) + pen_w - 1);
     v_vline();
     pen_x = x;
-    pen_y = pen_y + int32_t(pen_h) - 1;
+    pen_y = int32_t(uint32_t(pen_y) + pen_h - 1);
     v_hline();
 }
 

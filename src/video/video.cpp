@@ -47,6 +47,8 @@ void v_done()
         return;
     plat_display_close();
     v_open = false;
+    // A display opened again starts black, as the first one did.
+    std::memset(v_entries, 0, sizeof v_entries);
 }
 
 void v_restore()
