@@ -2,6 +2,7 @@
 // the virtual clock, the console surface and the captures.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cstdio>
@@ -306,6 +307,18 @@ TEST_F(Headless, DamagedPngIsRefusedWithAMessage) {
         EXPECT_NE(err.find("cut.png"), std::string::npos) << err;
         EXPECT_TRUE(img.pixels.empty());
     }
+    // A header that claims 16000 x 16000 pixels is refused before any allocation.
+    std::string huge = bytes;
+    for (int at : {16, 20}) {
+        huge[at] = 0, huge[at + 1] = 0, huge[at + 2] = char(0x3E), huge[at + 3] = char(0x80);
+    }
+    uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(huge.data() + 12), 17));
+    for (int i = 0; i < 4; i++) huge[29 + i] = char(crc >> (24 - 8 * i));
+    hl_png_image img;
+    std::string err;
+    EXPECT_FALSE(hl_png_read(file("huge.png", huge), img, err));
+    EXPECT_NE(err.find("too large"), std::string::npos) << err;
+    EXPECT_TRUE(img.pixels.empty());
 }
 
 TEST_F(Headless, ConsoleSurfaceDrawsClipsScrollsAndIsCaptured) {

@@ -20,8 +20,14 @@ struct file_closer {
 };
 using file_ptr = std::unique_ptr<FILE, file_closer>;
 
-// libpng reports through these instead of printing: the caller gives one message.
-void png_quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+// libpng reports through these instead of printing; the reader passes on the reason
+// (kept in a caller's buffer of PNG_REASON bytes, when it gives one).
+constexpr size_t PNG_REASON = 128;
+void png_quiet_error(png_structp png, png_const_charp msg) {
+    if (char* reason = static_cast<char*>(png_get_error_ptr(png)))
+        std::snprintf(reason, PNG_REASON, "%s", msg ? msg : "error");
+    png_longjmp(png, 1);
+}
 void png_quiet_warning(png_structp, png_const_charp) {}
 
 // Writes rows of an image whose colour type and palette are already set up by fill.
@@ -94,7 +100,8 @@ bool hl_png_read(const std::string& path, hl_png_image& out, std::string& err) {
         err = path + ": not a PNG file";
         return false;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error,
+    char reason[PNG_REASON] = "damaged or unsupported PNG";
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, reason, png_quiet_error,
                                             png_quiet_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
@@ -112,6 +119,9 @@ bool hl_png_read(const std::string& path, hl_png_image& out, std::string& err) {
         png_set_user_limits(png, 16384, 16384);
         png_read_info(png, info);
         png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+        // Nothing the game or its tools read comes near this; a damaged header could
+        // otherwise ask for gigabytes before the data turns out to be missing.
+        if (uint64_t(w) * h > uint64_t(4096) * 4096) png_error(png, "image too large");
         int type = png_get_color_type(png, info);
         int depth = png_get_bit_depth(png, info);
         out.width = int(w);
@@ -156,7 +166,7 @@ bool hl_png_read(const std::string& path, hl_png_image& out, std::string& err) {
     png_destroy_read_struct(&png, &info, nullptr);
     if (!ok) {
         out = hl_png_image();
-        err = path + ": damaged or unsupported PNG";
+        err = path + ": " + reason;
     }
     return ok;
 }
