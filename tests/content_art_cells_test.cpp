@@ -82,9 +82,15 @@ void project(double X, double Y, double Z, double& sx, double& sy) {
 // Screen position of cell-space point (u, v) of cell (col, row) of a plane.
 void cell_point(const plane& p, double col, double row, double& sx, double& sy) {
     switch (p.orient) {
-    case ORIENT_XY: project(p.x + col, p.y + row, p.z, sx, sy); break;
-    case ORIENT_YZ: project(p.x, p.y + row, p.z + col, sx, sy); break;
-    default: project(p.x + row, p.y, p.z + col, sx, sy); break;
+        case ORIENT_XY:
+            project(p.x + col, p.y + row, p.z, sx, sy);
+            break;
+        case ORIENT_YZ:
+            project(p.x, p.y + row, p.z + col, sx, sy);
+            break;
+        default:
+            project(p.x + row, p.y, p.z + col, sx, sy);
+            break;
     }
 }
 
@@ -116,13 +122,15 @@ struct field_case {
 // exactly one tile, and no pixel outside them at all.
 const field_case FIELDS[] = {
     {"a 4 x 3 x 2 box",
-     {{ORIENT_XY, 0, 0, 0, 4, 3, 0, 0}, {ORIENT_YZ, 4, 0, 0, 2, 3, 0, 0},
+     {{ORIENT_XY, 0, 0, 0, 4, 3, 0, 0},
+      {ORIENT_YZ, 4, 0, 0, 2, 3, 0, 0},
       {ORIENT_XZ, 0, 0, 0, 2, 4, 0, 0}}},
     {"a wide top", {{ORIENT_XZ, 0, 0, 0, 7, 5, 0, 0}}},
     {"two left sides side by side",
      {{ORIENT_XY, 0, 0, 0, 3, 2, 0, 0}, {ORIENT_XY, 3, 0, 0, 2, 2, 0, 0}}},
     {"a step: top, riser, lower top",
-     {{ORIENT_XZ, 0, 0, 0, 3, 2, 0, 0}, {ORIENT_YZ, 2, 0, 0, 3, 2, 0, 0},
+     {{ORIENT_XZ, 0, 0, 0, 3, 2, 0, 0},
+      {ORIENT_YZ, 2, 0, 0, 3, 2, 0, 0},
       {ORIENT_XZ, 2, 2, 0, 3, 3, 0, 0}}},
 };
 
@@ -274,8 +282,8 @@ struct cell_image_set {
     int frames;  // 0: a single image named by the stem alone
 };
 const cell_image_set CELL_IMAGES[] = {
-    {"W1010", 0}, {"W0110", 0}, {"W0011", 0}, {"W1001", 0}, {"W0101", 0}, {"W1100", 0},
-    {"WH", 4},    {"EA", 3},    {"CA", 5},    {"TA", 3},
+    {"W1010", 0}, {"W0110", 0}, {"W0011", 0}, {"W1001", 0}, {"W0101", 0},
+    {"W1100", 0}, {"WH", 4},    {"EA", 3},    {"CA", 5},    {"TA", 3},
 };
 
 // Worm pieces, heads and objects are drawn over the tile and erased by drawing the tile

@@ -27,10 +27,10 @@ struct arrow_step {
 // Up and down are straight on the sides; along the columns and rows of the others they
 // follow the projection: x goes (8, 4), z goes (8, -4).
 const arrow_step STEPS[12] = {
-    {"XY_U", 0, 32, 72, 0, -1},   {"XY_D", 0, 32, 124, 0, 1},  {"XY_L", 0, 0, 87, -8, -4},
-    {"XY_R", 0, 56, 116, 8, 4},   {"YZ_U", 1, 128, 72, 0, -1}, {"YZ_D", 1, 128, 124, 0, 1},
-    {"YZ_L", 1, 97, 116, -8, 4},  {"YZ_R", 1, 152, 87, 8, -4}, {"XZ_U", 2, 48, 23, -8, -4},
-    {"XZ_D", 2, 96, 48, 8, 4},    {"XZ_L", 2, 48, 48, -8, 4},  {"XZ_R", 2, 96, 23, 8, -4},
+    {"XY_U", 0, 32, 72, 0, -1},  {"XY_D", 0, 32, 124, 0, 1},  {"XY_L", 0, 0, 87, -8, -4},
+    {"XY_R", 0, 56, 116, 8, 4},  {"YZ_U", 1, 128, 72, 0, -1}, {"YZ_D", 1, 128, 124, 0, 1},
+    {"YZ_L", 1, 97, 116, -8, 4}, {"YZ_R", 1, 152, 87, 8, -4}, {"XZ_U", 2, 48, 23, -8, -4},
+    {"XZ_D", 2, 96, 48, 8, 4},   {"XZ_L", 2, 48, 48, -8, 4},  {"XZ_R", 2, 96, 23, 8, -4},
 };
 
 class ArtCube : public testing::Test {
@@ -47,7 +47,9 @@ protected:
         buf.assign(v_size, UNTOUCHED);
         v_target = buf.data();
     }
-    void TearDown() override { v_target = saved_target, v_pitch = saved_pitch, v_size = saved_size; }
+    void TearDown() override {
+        v_target = saved_target, v_pitch = saved_pitch, v_size = saved_size;
+    }
 
     // Draws NAME.HPX at (x, y) into a fresh buffer, after checking that it fits the
     // screen there; the pixels written, as (x, y, colour).
@@ -73,7 +75,8 @@ protected:
         std::vector<px> out;
         for (int yy = 0; yy < SCREEN_H; yy++)
             for (int xx = 0; xx < SCREEN_W; xx++)
-                if (uint8_t c = buf[size_t(yy) * PITCH + xx]; c != UNTOUCHED) out.push_back({xx, yy, c});
+                if (uint8_t c = buf[size_t(yy) * PITCH + xx]; c != UNTOUCHED)
+                    out.push_back({xx, yy, c});
         return out;
     }
 

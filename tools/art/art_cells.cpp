@@ -48,9 +48,15 @@ image8 paint_outlined(int face, int outline, In inside, Fn fn) {
         if (!inside(u, v)) return -1;
         double sx = 0, sy = 0;  // the pixel centre back on screen
         switch (face) {
-            case FACE_XY: sx = 8 * u, sy = 4 * u + 8 * v; break;
-            case FACE_YZ: sx = 8 * u, sy = 4 - 4 * u + 8 * v; break;
-            default: sx = 8 * (u + v), sy = 4 + 4 * v - 4 * u; break;
+            case FACE_XY:
+                sx = 8 * u, sy = 4 * u + 8 * v;
+                break;
+            case FACE_YZ:
+                sx = 8 * u, sy = 4 - 4 * u + 8 * v;
+                break;
+            default:
+                sx = 8 * (u + v), sy = 4 + 4 * v - 4 * u;
+                break;
         }
         if (!in_at(sx - 1, sy) || !in_at(sx + 1, sy) || !in_at(sx, sy - 1) || !in_at(sx, sy + 1))
             return outline;
@@ -204,19 +210,19 @@ void art_cell_images(art_list& out) {
             int sides[2], n = 0;
             for (int k = 0; k < 4; ++k)
                 if (code[k] == '1') sides[n++] = k;
-            out.emplace_back(pre + "W" + code,
-                             paint_outlined(
-                                 f, WORM_RAMP + 1,
-                                 [&](double u, double v) { return in_body(sides[0], sides[1], u, v); },
-                                 [&](double u, double v) {
-                                     return body_pixel(f, sides[0], sides[1], u, v);
-                                 }));
+            out.emplace_back(
+                pre + "W" + code,
+                paint_outlined(
+                    f, WORM_RAMP + 1,
+                    [&](double u, double v) { return in_body(sides[0], sides[1], u, v); },
+                    [&](double u, double v) { return body_pixel(f, sides[0], sides[1], u, v); }));
         }
         for (int d = 0; d < 4; ++d)
-            out.emplace_back(pre + "WH" + std::to_string(d),
-                             paint_outlined(
-                                 f, WORM_RAMP + 1, [&](double u, double v) { return in_head(d, u, v); },
-                                 [&](double u, double v) { return head_pixel(f, d, u, v); }));
+            out.emplace_back(
+                pre + "WH" + std::to_string(d),
+                paint_outlined(
+                    f, WORM_RAMP + 1, [&](double u, double v) { return in_head(d, u, v); },
+                    [&](double u, double v) { return head_pixel(f, d, u, v); }));
         for (int k = 0; k < 3; ++k)
             out.emplace_back(pre + "EA" + std::to_string(k), paint_cell(f, [&](double u, double v) {
                                  return charge_pixel(f, k, u, v);

@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr int CUBE = 12;                          // cells along each edge of the cube
+constexpr int CUBE = 12;  // cells along each edge of the cube
 constexpr int CUBE_W = 16 * CUBE, CUBE_H = 16 * CUBE;
-constexpr double SCALE = CUBE;                    // the whole face is one cell at this scale
-constexpr double BIG_CELL = 3;                    // cells per big surface cell
+constexpr double SCALE = CUBE;  // the whole face is one cell at this scale
+constexpr double BIG_CELL = 3;  // cells per big surface cell
 constexpr int OUTLINE = 0;
 constexpr int ARROW_RAMP = 96;                    // interface blues
 constexpr int GLOW_FIRST = 167, GLOW_LAST = 175;  // pale gold highlight
@@ -60,8 +60,10 @@ int arrow_pixel(int face, int dir, int x, int y, bool lit) {
     if (!in(0, 0)) return -1;
     if (!in(-1, 0) || !in(1, 0) || !in(0, -1) || !in(0, 1)) return lit ? GLOW_FIRST : ARROW_RAMP;
     double level = lit ? 0.75 : 0.5;
-    if (!in(-1, -1) || !in(-2, 0) || !in(0, -2)) level += 0.28;
-    else if (!in(1, 1) || !in(2, 0) || !in(0, 2)) level -= 0.24;
+    if (!in(-1, -1) || !in(-2, 0) || !in(0, -2))
+        level += 0.28;
+    else if (!in(1, 1) || !in(2, 0) || !in(0, 2))
+        level -= 0.24;
     if (lit) {
         const int span = GLOW_LAST - GLOW_FIRST;
         return GLOW_FIRST + std::clamp(int(std::floor(level * span + 0.5)), 2, span);
@@ -78,8 +80,7 @@ int cube_pixel(int x, int y) {
         cube_face(x + 0.5, y - 0.5, p, q) < 0 || cube_face(x + 0.5, y + 1.5, p, q) < 0)
         return OUTLINE;
     double u = a / BIG_CELL, v = b / BIG_CELL;
-    return art_tile_pixel(f, u - std::floor(u), v - std::floor(v), false,
-                          1.0 / (8 * BIG_CELL));
+    return art_tile_pixel(f, u - std::floor(u), v - std::floor(v), false, 1.0 / (8 * BIG_CELL));
 }
 
 // Image offsets on the cube of each step's arrows, in redefinition order, with the face

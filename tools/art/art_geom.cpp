@@ -36,10 +36,16 @@ static constexpr double SCREEN_U[3][2] = {{8, 4}, {8, -4}, {8, -4}};
 static constexpr double SCREEN_V[3][2] = {{0, 8}, {0, 8}, {8, 4}};
 
 // A tilt toward a screen direction brightens by how much it points at the upper left.
-static double toward_light(const double d[2]) { return -(d[0] + d[1]) / (12.0 * std::sqrt(2.0)); }
+static double toward_light(const double d[2]) {
+    return -(d[0] + d[1]) / (12.0 * std::sqrt(2.0));
+}
 
-double art_light_u(int face) { return toward_light(SCREEN_U[face]); }
-double art_light_v(int face) { return toward_light(SCREEN_V[face]); }
+double art_light_u(int face) {
+    return toward_light(SCREEN_U[face]);
+}
+double art_light_v(int face) {
+    return toward_light(SCREEN_V[face]);
+}
 
 double art_shade(int face, double nu, double nv, double nn) {
     double tilt = nu * art_light_u(face) + nv * art_light_v(face);

@@ -10,10 +10,14 @@ int art_tile_pixel(int face, double u, double v, bool marked, double line) {
     const int ramp = ART_SURFACE_RAMP[face];
     if (u < line || v < line) return art_ramp(ramp, 0.25);
     double nu = 0, nv = 0;
-    if (u < 2 * line) nu = -0.45;
-    else if (u >= 1 - line) nu = 0.45;
-    if (v < 2 * line) nv = -0.45;
-    else if (v >= 1 - line) nv = 0.45;
+    if (u < 2 * line)
+        nu = -0.45;
+    else if (u >= 1 - line)
+        nu = 0.45;
+    if (v < 2 * line)
+        nv = -0.45;
+    else if (v >= 1 - line)
+        nv = 0.45;
     double level = art_shade(face, nu, nv, 1.0);
     if (marked) {
         // A sunken square in the middle: its walls are lit the other way round, and a
