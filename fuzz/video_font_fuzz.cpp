@@ -7,11 +7,9 @@
 #include "video/text.h"
 #include "video/video.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> font(data, data + size);
-    if (!font_big_valid(font.data(), uint32_t(size)))
-        return 0;
+    if (!font_big_valid(font.data(), uint32_t(size))) return 0;
     static std::vector<uint8_t> screen(704 * 480), back(704 * 480);
     v_pitch = 704;
     v_size = 704 * 480;
@@ -20,15 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     font_big = font.data();
     char text[256];
     int n = 0;
-    for (int c = 1; c < 256; c++)
-        text[n++] = char(c);
+    for (int c = 1; c < 256; c++) text[n++] = char(c);
     text[n] = 0;
     v_bigtext(0, 0, 20, text);
     v_bigtext_back(600, 470, 0, text);
     font_big = nullptr;
     for (int y = 0; y < 480; y++)
         for (int x = 640; x < 704; x++)
-            if (screen[y * 704 + x] != 0 || back[y * 704 + x] != 0)
-                __builtin_trap();
+            if (screen[y * 704 + x] != 0 || back[y * 704 + x] != 0) __builtin_trap();
     return 0;
 }

@@ -7,12 +7,10 @@
 
 #include "video/video.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A copy of exactly `size` bytes, so that any read past them is caught.
     std::vector<uint8_t> image(data, data + size);
-    if (!rle_valid(image.data(), uint32_t(size)))
-        return 0;
+    if (!rle_valid(image.data(), uint32_t(size))) return 0;
     static std::vector<uint8_t> screen(704 * 480);
     v_pitch = 704;
     v_size = 704 * 480;
@@ -26,7 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (int y = 0; y < 480; y++)
         for (int x = 640; x < 704; x++)
-            if (screen[y * 704 + x] != 0)
-                __builtin_trap();  // written past column 639
+            if (screen[y * 704 + x] != 0) __builtin_trap();  // written past column 639
     return 0;
 }

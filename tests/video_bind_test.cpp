@@ -15,8 +15,7 @@
 
 namespace {
 
-std::vector<std::string> bound_names()
-{
+std::vector<std::string> bound_names() {
     const char* names[512];
     int n = obj_patch_names(names, 512);
     return std::vector<std::string>(names, names + n);
@@ -24,11 +23,9 @@ std::vector<std::string> bound_names()
 
 // An archive with every name obj_patch looks up, each entry a distinct small image
 // (or sample bytes, or an empty big font); change lets a test damage or drop entries.
-void load_archive(const std::function<void(std::vector<rhf_fixture_entry>&)>& change = {})
-{
+void load_archive(const std::function<void(std::vector<rhf_fixture_entry>&)>& change = {}) {
     std::set<std::string> unique;
-    for (const std::string& s : bound_names())
-        unique.insert(s);
+    for (const std::string& s : bound_names()) unique.insert(s);
     std::vector<rhf_fixture_entry> entries;
     uint8_t color = 1;
     for (const std::string& name : unique) {
@@ -39,8 +36,7 @@ void load_archive(const std::function<void(std::vector<rhf_fixture_entry>&)>& ch
         else
             entries.push_back({name, {0x80, 0x90, 0x70}});
     }
-    if (change)
-        change(entries);
+    if (change) change(entries);
     std::string path = ::testing::TempDir() +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".rhf";
     ASSERT_TRUE(rhf_write_file(path, entries));
@@ -49,12 +45,11 @@ void load_archive(const std::function<void(std::vector<rhf_fixture_entry>&)>& ch
     rhf_close();
 }
 
-TEST(VideoBind, ListsEveryNameInBindingOrder)
-{
+TEST(VideoBind, ListsEveryNameInBindingOrder) {
     std::vector<std::string> n = bound_names();
     ASSERT_EQ(n.size(), 141u);  // 6 tiles, 48 body, 12 heads, 24 arrows, 45 objects, 6 raw
-    const std::vector<std::string> first = {"LSIDE.HPX", "LSIDE_T.HPX", "RSIDE.HPX",
-                                            "RSIDE_T.HPX", "TOP.HPX", "TOP_T.HPX",
+    const std::vector<std::string> first = {"LSIDE.HPX",    "LSIDE_T.HPX", "RSIDE.HPX",
+                                            "RSIDE_T.HPX",  "TOP.HPX",     "TOP_T.HPX",
                                             "LS_W1010.HPX", "LS_W0110.HPX"};
     EXPECT_EQ(std::vector<std::string>(n.begin(), n.begin() + 8), first);
     EXPECT_EQ(n[6 + 16], "RS_W1010.HPX");
@@ -69,8 +64,8 @@ TEST(VideoBind, ListsEveryNameInBindingOrder)
     EXPECT_EQ(n[99 + 5], "LS_CA3.HPX");
     EXPECT_EQ(n[99 + 23], "TS_CA1.HPX");
     EXPECT_EQ(n[123 + 11], "TS_EA1.HPX");
-    const std::vector<std::string> raw = {"BOOST3.WAV", "TICK.PCM", "EXIT.PCM", "XTRALIFE.PCM",
-                                          "WDEATH2.WAV", "TQ_FONT.DAT"};
+    const std::vector<std::string> raw = {"BOOST3.WAV",   "TICK.PCM",    "EXIT.PCM",
+                                          "XTRALIFE.PCM", "WDEATH2.WAV", "TQ_FONT.DAT"};
     EXPECT_EQ(std::vector<std::string>(n.end() - 6, n.end()), raw);
     // A short list is filled as far as it goes.
     const char* two[2];
@@ -78,8 +73,7 @@ TEST(VideoBind, ListsEveryNameInBindingOrder)
     EXPECT_STREQ(two[1], "LSIDE_T.HPX");
 }
 
-TEST(VideoBind, BindsEverySlotAndRepeatedNamesShareTheirEntry)
-{
+TEST(VideoBind, BindsEverySlotAndRepeatedNamesShareTheirEntry) {
     load_archive();
     ASSERT_EQ(obj_patch(), 1);
     EXPECT_EQ(tile_img[0], rhf_find("LSIDE.HPX"));
@@ -87,8 +81,7 @@ TEST(VideoBind, BindsEverySlotAndRepeatedNamesShareTheirEntry)
     EXPECT_EQ(tile_img[3], nullptr);
     EXPECT_EQ(tile_img[7], nullptr);
     EXPECT_EQ(body_img[0], rhf_find("LS_W1010.HPX"));
-    for (int i : {2, 8, 10})
-        EXPECT_EQ(body_img[i], body_img[0]) << i;
+    for (int i : {2, 8, 10}) EXPECT_EQ(body_img[i], body_img[0]) << i;
     EXPECT_EQ(body_img[16 + 9], rhf_find("RS_W1100.HPX"));
     EXPECT_EQ(body_img[32 + 15], rhf_find("TS_W0101.HPX"));
     EXPECT_NE(body_img[16], body_img[0]);
@@ -106,8 +99,7 @@ TEST(VideoBind, BindsEverySlotAndRepeatedNamesShareTheirEntry)
     EXPECT_EQ(font_big, rhf_find("TQ_FONT.DAT"));
 }
 
-TEST(VideoBind, MissingOrDamagedEntriesFail)
-{
+TEST(VideoBind, MissingOrDamagedEntriesFail) {
     auto drop = [](const char* name) {
         return [name](std::vector<rhf_fixture_entry>& e) {
             std::erase_if(e, [&](const rhf_fixture_entry& x) { return x.name == name; });
@@ -116,8 +108,7 @@ TEST(VideoBind, MissingOrDamagedEntriesFail)
     auto replace = [](const char* name, std::vector<uint8_t> bytes) {
         return [name, bytes](std::vector<rhf_fixture_entry>& e) {
             for (rhf_fixture_entry& x : e)
-                if (x.name == name)
-                    x.data = bytes;
+                if (x.name == name) x.data = bytes;
         };
     };
     const struct {
@@ -130,8 +121,8 @@ TEST(VideoBind, MissingOrDamagedEntriesFail)
         {"the big font missing", drop("TQ_FONT.DAT"), &font_big},
         {"an image whose row runs past its width",
          replace("LS_WH2.HPX", rle_image(2, 1, {0xFD, 1, 0, 0})), &head_img[2]},
-        {"an image without its last row end", replace("XY_L1.HPX", rle_image(2, 2, {0xFE, 1, 0, 0})),
-         &redefine_steps[2].image_hi},
+        {"an image without its last row end",
+         replace("XY_L1.HPX", rle_image(2, 2, {0xFE, 1, 0, 0})), &redefine_steps[2].image_hi},
         {"a big font cut inside its table", replace("TQ_FONT.DAT", std::vector<uint8_t>(100, 0)),
          &font_big},
     };

@@ -12,8 +12,7 @@ namespace {
 class VideoDraw : public ::testing::TestWithParam<int32_t> {
 protected:
     test_screen screen;
-    void SetUp() override
-    {
+    void SetUp() override {
         screen.init(GetParam());
         use_screen(screen);
     }
@@ -35,26 +34,49 @@ struct rle_case {
     std::vector<probe> probes;
 };
 
-TEST_P(VideoDraw, RunLengthCommands)
-{
+TEST_P(VideoDraw, RunLengthCommands) {
     const rle_case cases[] = {
         {"an empty row leaves its row alone",
-         rle_image(4, 2, {0x00, 0x00, 0x02, 7, 8, 0x00, 0x00}), 10, 20, 2,
+         rle_image(4, 2, {0x00, 0x00, 0x02, 7, 8, 0x00, 0x00}),
+         10,
+         20,
+         2,
          {{0, 0, MARK}, {0, 1, 7}, {1, 1, 8}}},
-        {"fill 0x80 writes 128 pixels", rle_image(128, 1, {0x80, 5, 0x00, 0x00}), 0, 0, 128,
+        {"fill 0x80 writes 128 pixels",
+         rle_image(128, 1, {0x80, 5, 0x00, 0x00}),
+         0,
+         0,
+         128,
          {{0, 0, 5}, {127, 0, 5}, {128, 0, MARK}}},
         {"fill 0xFF writes one pixel, here the last one of the screen",
-         rle_image(1, 1, {0xFF, 9, 0x00, 0x00}), 639, 479, 1, {{0, 0, 9}}},
+         rle_image(1, 1, {0xFF, 9, 0x00, 0x00}),
+         639,
+         479,
+         1,
+         {{0, 0, 9}}},
         {"a skip then a copy continues at the skipped-to column",
-         rle_image(7, 1, {0x00, 0x05, 0x02, 0x0A, 0x0B, 0x00, 0x00}), 100, 100, 2,
+         rle_image(7, 1, {0x00, 0x05, 0x02, 0x0A, 0x0B, 0x00, 0x00}),
+         100,
+         100,
+         2,
          {{4, 0, MARK}, {5, 0, 0x0A}, {6, 0, 0x0B}, {7, 0, MARK}}},
-        {"colour 0 is drawn; only skips are transparent", rle_image(1, 1, {0x01, 0, 0, 0}), 3,
-         3, 1, {{0, 0, 0}}},
+        {"colour 0 is drawn; only skips are transparent",
+         rle_image(1, 1, {0x01, 0, 0, 0}),
+         3,
+         3,
+         1,
+         {{0, 0, 0}}},
         {"each row starts at the pen column, one pitch down",
-         rle_image(3, 2, {0x03, 1, 2, 3, 0x00, 0x00, 0x01, 4, 0x00, 0x00}), 5, 5, 4,
+         rle_image(3, 2, {0x03, 1, 2, 3, 0x00, 0x00, 0x01, 4, 0x00, 0x00}),
+         5,
+         5,
+         4,
          {{0, 1, 4}, {1, 1, MARK}, {2, 0, 3}}},
         {"fill, skip, copy and fill in one row",
-         rle_image(6, 1, {0xFE, 1, 0x00, 0x02, 0x01, 2, 0xFF, 3, 0x00, 0x00}), 600, 0, 4,
+         rle_image(6, 1, {0xFE, 1, 0x00, 0x02, 0x01, 2, 0xFF, 3, 0x00, 0x00}),
+         600,
+         0,
+         4,
          {{0, 0, 1}, {1, 0, 1}, {2, 0, MARK}, {3, 0, MARK}, {4, 0, 2}, {5, 0, 3}}},
     };
     for (const rle_case& c : cases) {
@@ -72,14 +94,13 @@ TEST_P(VideoDraw, RunLengthCommands)
     }
 }
 
-TEST_P(VideoDraw, RunLengthImageOffScreenIsNotDrawn)
-{
+TEST_P(VideoDraw, RunLengthImageOffScreenIsNotDrawn) {
     // 4 x 2, every pixel written.
     std::vector<uint8_t> img = rle_image(4, 2, {0xFC, 6, 0, 0, 0xFC, 6, 0, 0});
     const struct {
         int x, y;
         int changed;
-    } pens[] = {{636, 478, 8}, {0, 0, 8},  {637, 0, 0},      {-1, 0, 0},
+    } pens[] = {{636, 478, 8}, {0, 0, 8},  {637, 0, 0},       {-1, 0, 0},
                 {0, 479, 0},   {0, -1, 0}, {INT32_MIN, 0, 0}, {INT32_MAX, INT32_MAX, 0}};
     for (const auto& p : pens) {
         screen.init(GetParam());
@@ -92,8 +113,7 @@ TEST_P(VideoDraw, RunLengthImageOffScreenIsNotDrawn)
     }
 }
 
-TEST_P(VideoDraw, RunLengthIntoBackBufferLeavesTargetAlone)
-{
+TEST_P(VideoDraw, RunLengthIntoBackBufferLeavesTargetAlone) {
     test_screen back;
     back.init(GetParam());
     std::vector<uint8_t> img = rle_image(2, 1, {0x02, 3, 4, 0, 0});
@@ -106,11 +126,9 @@ TEST_P(VideoDraw, RunLengthIntoBackBufferLeavesTargetAlone)
     EXPECT_TRUE(back.padding_clean());
 }
 
-TEST(VideoRleValid, AcceptsWellFormedAndRefusesDamagedImages)
-{
+TEST(VideoRleValid, AcceptsWellFormedAndRefusesDamagedImages) {
     std::vector<uint8_t> tall = rle_image(1, 480, {});
-    for (int i = 0; i < 480; i++)
-        tall.insert(tall.end(), {0, 0});
+    for (int i = 0; i < 480; i++) tall.insert(tall.end(), {0, 0});
     std::vector<uint8_t> too_tall = tall;
     too_tall[2] = 481 & 0xFF;
     too_tall[3] = 481 >> 8;
@@ -156,8 +174,7 @@ struct prim_case {
     std::vector<probe> probes;  // relative to (x, y)
 };
 
-TEST_P(VideoDraw, PrimitivesDrawTheirShapeAndClipToTheScreen)
-{
+TEST_P(VideoDraw, PrimitivesDrawTheirShapeAndClipToTheScreen) {
     const prim_case cases[] = {
         {"hline of width 0", 10, 10, 0, 1, v_hline, 0, {}},
         {"hline", 10, 10, 5, 1, v_hline, 5, {{0, 0, 7}, {4, 0, 7}, {5, 0, MARK}}},
@@ -166,7 +183,13 @@ TEST_P(VideoDraw, PrimitivesDrawTheirShapeAndClipToTheScreen)
         {"hline below the screen", 0, 480, 10, 1, v_hline, 0, {}},
         {"hline above the screen", 0, -1, 10, 1, v_hline, 0, {}},
         {"hline into a given buffer", 0, 0, 4, 1, [] { v_hline_to(v_target); }, 4, {}},
-        {"vline counts the low 16 bits of the height", 3, 3, 1, 0x10003, v_vline, 3,
+        {"vline counts the low 16 bits of the height",
+         3,
+         3,
+         1,
+         0x10003,
+         v_vline,
+         3,
          {{0, 2, 7}, {0, 3, MARK}}},
         {"vline running off the bottom", 0, 470, 1, 20, v_vline, 10, {{0, 9, 7}}},
         {"vline right of the screen", 640, 0, 1, 5, v_vline, 0, {}},
@@ -196,8 +219,7 @@ TEST_P(VideoDraw, PrimitivesDrawTheirShapeAndClipToTheScreen)
     }
 }
 
-TEST_P(VideoDraw, FramePutsPenColumnBack)
-{
+TEST_P(VideoDraw, FramePutsPenColumnBack) {
     pen_x = 20;
     pen_y = 30;
     pen_w = 8;
@@ -206,14 +228,12 @@ TEST_P(VideoDraw, FramePutsPenColumnBack)
     EXPECT_EQ(pen_x, 20);
 }
 
-TEST_P(VideoDraw, BlitCopiesRowsByBothPitchesAndClips)
-{
+TEST_P(VideoDraw, BlitCopiesRowsByBothPitchesAndClips) {
     // An 8 x 4 source with a row pitch of its own; each byte names its place.
     constexpr int SRC_PITCH = 11;
     std::vector<uint8_t> src(SRC_PITCH * 4, 0xAA);
     for (int y = 0; y < 4; y++)
-        for (int x = 0; x < 8; x++)
-            src[y * SRC_PITCH + x] = uint8_t(16 * y + x);
+        for (int x = 0; x < 8; x++) src[y * SRC_PITCH + x] = uint8_t(16 * y + x);
     const struct {
         int x, y;
         int changed;
@@ -245,13 +265,10 @@ TEST_P(VideoDraw, BlitCopiesRowsByBothPitchesAndClips)
     EXPECT_EQ(screen.at(108, 203), MARK);
 }
 
-TEST_P(VideoDraw, ClearZeroesTheWholeBufferAndNoMore)
-{
+TEST_P(VideoDraw, ClearZeroesTheWholeBufferAndNoMore) {
     v_clear();
-    for (size_t i = 0; i < v_size; i++)
-        ASSERT_EQ(screen.mem[i], 0) << i;
-    for (size_t i = v_size; i < screen.mem.size(); i++)
-        ASSERT_EQ(screen.mem[i], MARK) << i;
+    for (size_t i = 0; i < v_size; i++) ASSERT_EQ(screen.mem[i], 0) << i;
+    for (size_t i = v_size; i < screen.mem.size(); i++) ASSERT_EQ(screen.mem[i], MARK) << i;
     screen.mark_padding();
 }
 

@@ -17,8 +17,7 @@ namespace {
 std::vector<int> seen_volume;
 std::vector<int> seen_low, seen_high;  // red level of palette entries 10 and 200
 
-void record_frame()
-{
+void record_frame() {
     seen_volume.push_back(music_volume.load());
     seen_low.push_back(hl_display_palette()[4 * 10]);
     seen_high.push_back(hl_display_palette()[4 * 200]);
@@ -27,16 +26,13 @@ void record_frame()
 class VideoDisplay : public ::testing::Test {
 protected:
     uint8_t pal[768];
-    void SetUp() override
-    {
+    void SetUp() override {
         hl_reset();
         ASSERT_NE(v_init(nullptr), 0u);
-        for (int i = 0; i < 768; i++)
-            pal[i] = uint8_t((i * 7) % 64);
+        for (int i = 0; i < 768; i++) pal[i] = uint8_t((i * 7) % 64);
         v_palette = pal;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         timer_stop();
         timer_hook.store(nullptr);
         v_done();
@@ -45,8 +41,7 @@ protected:
     }
 };
 
-TEST_F(VideoDisplay, OpensWithTheBackendsPitchAndABlackPalette)
-{
+TEST_F(VideoDisplay, OpensWithTheBackendsPitchAndABlackPalette) {
     EXPECT_EQ(v_pitch, hl_display_pitch());
     EXPECT_GT(v_pitch, SCREEN_W);
     EXPECT_EQ(v_size, uint32_t(SCREEN_H) * uint32_t(v_pitch));
@@ -56,8 +51,7 @@ TEST_F(VideoDisplay, OpensWithTheBackendsPitchAndABlackPalette)
     EXPECT_TRUE(std::all_of(p, p + 1024, [](uint8_t b) { return b == 0; }));
 }
 
-TEST_F(VideoDisplay, PaletteLevelsAreTimesFour)
-{
+TEST_F(VideoDisplay, PaletteLevelsAreTimesFour) {
     uint8_t levels[768] = {};
     levels[0] = 63;
     levels[1] = 0;
@@ -72,11 +66,8 @@ TEST_F(VideoDisplay, PaletteLevelsAreTimesFour)
     EXPECT_EQ(p[4 * 255 + 2], 252);
 }
 
-TEST_F(VideoDisplay, FadeRampsPaletteAndMusicThenClearsAndRestores)
-{
-    const struct {
-        uint8_t step, volume;
-    } cases[] = {{1, 48}, {0, 48}, {1, 0}, {1, 64}};
+TEST_F(VideoDisplay, FadeRampsPaletteAndMusicThenClearsAndRestores) {
+    const struct { uint8_t step, volume; } cases[] = {{1, 48}, {0, 48}, {1, 0}, {1, 64}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "step " << int(c.step) << " volume " << int(c.volume));
         pen_x = 0;
@@ -105,8 +96,7 @@ TEST_F(VideoDisplay, FadeRampsPaletteAndMusicThenClearsAndRestores)
         EXPECT_EQ(music_volume.load(), c.volume);
         const uint8_t* px = hl_display_pixels();
         for (int y = 0; y < SCREEN_H; y++)
-            for (int x = 0; x < SCREEN_W; x++)
-                ASSERT_EQ(px[y * v_pitch + x], 0) << x << "," << y;
+            for (int x = 0; x < SCREEN_W; x++) ASSERT_EQ(px[y * v_pitch + x], 0) << x << "," << y;
         const uint8_t* p = hl_display_palette();
         for (int i = 0; i < 256; i++)
             for (int k = 0; k < 3; k++)

@@ -2,7 +2,6 @@
 // known logo, palette and big font, probed in screenshots; the start-up messages for
 // missing and damaged display entries; the texts' fit on the screen.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,33 +28,28 @@ namespace {
 constexpr uint8_t LOGO = 77, GLYPH = 90;
 
 // A big font whose every printable code is a solid 4 x 6 block of one colour.
-std::vector<uint8_t> block_font()
-{
+std::vector<uint8_t> block_font() {
     std::vector<uint8_t> f(128 * 4, 0);
     for (int c = 33; c < 128; c++) {
         uint32_t off = uint32_t(f.size());
         std::memcpy(&f[4 * c], &off, 4);
         std::vector<uint8_t> img = rle_image(4, 6, {});
-        for (int r = 0; r < 6; r++)
-            img.insert(img.end(), {0xFC, GLYPH, 0, 0});
+        for (int r = 0; r < 6; r++) img.insert(img.end(), {0xFC, GLYPH, 0, 0});
         f.insert(f.end(), img.begin(), img.end());
     }
     return f;
 }
 
-std::vector<uint8_t> test_palette()
-{
+std::vector<uint8_t> test_palette() {
     std::vector<uint8_t> p(768);
-    for (int i = 0; i < 768; i++)
-        p[i] = uint8_t(i % 61);
+    for (int i = 0; i < 768; i++) p[i] = uint8_t(i % 61);
     return p;
 }
 
 // The entries of the archive the build made (when there is one), so that every later
 // start-up step finds its data; then the display entries the test knows, and every
 // name obj_patch binds.
-std::map<std::string, std::vector<uint8_t>> intro_entries()
-{
+std::map<std::string, std::vector<uint8_t>> intro_entries() {
     std::map<std::string, std::vector<uint8_t>> e;
     std::string real = std::string(TQ_BIN_DIR) + "/tq.rhf";
     if (rhf_open(real.c_str()) != 0 && rhf_load() == 0) {
@@ -73,11 +67,9 @@ std::map<std::string, std::vector<uint8_t>> intro_entries()
             e[names[i]] = std::string(names[i]).ends_with(".HPX")
                               ? rle_image(1, 1, {0xFF, 1, 0, 0})
                               : std::vector<uint8_t>{0x80, 0x80};
-    if (!e.count("LEVELS.DAT"))
-        e["LEVELS.DAT"] = {0xFF};
+    if (!e.count("LEVELS.DAT")) e["LEVELS.DAT"] = {0xFF};
     std::vector<uint8_t> logo = rle_image(8, 4, {});
-    for (int r = 0; r < 4; r++)
-        logo.insert(logo.end(), {0xF8, LOGO, 0, 0});
+    for (int r = 0; r < 4; r++) logo.insert(logo.end(), {0xF8, LOGO, 0, 0});
     e["CRESTPIC.HPX"] = logo;
     e["TQ_FONT.DAT"] = block_font();
     e["TQ_PAL.COL"] = test_palette();
@@ -86,31 +78,25 @@ std::map<std::string, std::vector<uint8_t>> intro_entries()
 
 struct run_dir {
     fs::path dir;
-    run_dir()
-    {
+    run_dir() {
         char tmpl[] = "/tmp/tq_video_XXXXXX";
         const char* d = mkdtemp(tmpl);
         dir = d ? d : "/tmp";
     }
-    ~run_dir()
-    {
+    ~run_dir() {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    bool write_archive(const std::map<std::string, std::vector<uint8_t>>& entries)
-    {
+    bool write_archive(const std::map<std::string, std::vector<uint8_t>>& entries) {
         std::vector<rhf_fixture_entry> list;
-        for (const auto& [name, data] : entries)
-            list.push_back({name, data});
+        for (const auto& [name, data] : entries) list.push_back({name, data});
         return rhf_write_file((dir / "tq.rhf").string(), list);
     }
     // Runs the headless program with a script; returns its exit code and its log.
-    int run(const std::string& script, std::string& log, const std::string& options = "")
-    {
+    int run(const std::string& script, std::string& log, const std::string& options = "") {
         std::ofstream(dir / "s.txt") << script;
         std::string cmd = "cd '" + dir.string() + "' && '" TQ_BIN_DIR "/tqworm-headless' " +
-                          "--script s.txt --log log.txt " + options +
-                          " -- -nosound >out.txt 2>&1";
+                          "--script s.txt --log log.txt " + options + " -- -nosound >out.txt 2>&1";
         int status = std::system(cmd.c_str());
         std::ifstream in(dir / "log.txt", std::ios::binary);
         std::stringstream ss;
@@ -118,8 +104,7 @@ struct run_dir {
         log = ss.str();
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    hl_png_image shot(const char* name)
-    {
+    hl_png_image shot(const char* name) {
         hl_png_image img;
         std::string err;
         EXPECT_TRUE(hl_png_read((dir / name).string(), img, err)) << name << ": " << err;
@@ -127,35 +112,31 @@ struct run_dir {
     }
 };
 
-int pixel(const hl_png_image& img, int x, int y)
-{
-    if (!img.indexed || x < 0 || y < 0 || x >= img.width || y >= img.height)
-        return -1;
+int pixel(const hl_png_image& img, int x, int y) {
+    if (!img.indexed || x < 0 || y < 0 || x >= img.width || y >= img.height) return -1;
     return img.pixels[size_t(y) * img.width + x];
 }
 
-uint32_t rd32(const uint8_t* p)
-{
+uint32_t rd32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 // Whether pixel (x, y) of small-font glyph c drawn with its cursor at (0, 0) is set.
-bool small_bit(uint8_t c, int x, int y)
-{
+bool small_bit(uint8_t c, int x, int y) {
     uint8_t row = font_small[rd32(font_small + 4 + 4 * c) + 1 + y];
     return x >= 1 && x <= 8 && (row >> (8 - x) & 1);
 }
 
-TEST(VideoIntro, LogoCaptionAndStoryAppearWhereTheyBelong)
-{
+TEST(VideoIntro, LogoCaptionAndStoryAppearWhereTheyBelong) {
     run_dir d;
     ASSERT_TRUE(d.write_archive(intro_entries()));
     std::string log;
-    d.run("10 shot logo.png\n"
-          "20 key 0x1C\n"
-          "150 shot story.png\n"
-          "160 key 0x1C\n",
-          log, "--max-ticks 400");
+    d.run(
+        "10 shot logo.png\n"
+        "20 key 0x1C\n"
+        "150 shot story.png\n"
+        "160 key 0x1C\n",
+        log, "--max-ticks 400");
     EXPECT_NE(log.find(". initializing graphics...\n"), std::string::npos) << log;
 
     hl_png_image logo = d.shot("logo.png");
@@ -193,8 +174,7 @@ TEST(VideoIntro, LogoCaptionAndStoryAppearWhereTheyBelong)
     // Russian lines in colour 163 at (176, 116) step 26, 16 pixels under each English one.
     for (int line = 0; line < 7; line++) {
         const char* s = intro_story_ru;
-        for (int i = 0; i < line; i++)
-            s = std::strchr(s, '\n') + 1;
+        for (int i = 0; i < line; i++) s = std::strchr(s, '\n') + 1;
         // The next English line may overlap the lower rows: only the glyph's bits count.
         for (int y = 0; y < 16; y++)
             for (int x = 0; x < 9; x++)
@@ -204,8 +184,7 @@ TEST(VideoIntro, LogoCaptionAndStoryAppearWhereTheyBelong)
     }
 }
 
-TEST(VideoIntro, MissingOrDamagedDisplayEntriesAreFatalStartUpMessages)
-{
+TEST(VideoIntro, MissingOrDamagedDisplayEntriesAreFatalStartUpMessages) {
     std::vector<uint8_t> bad_logo = rle_image(8, 2, {0xF8, 1, 0, 0, 0xF0, 1, 0, 0});
     std::vector<uint8_t> bad_font = block_font();
     bad_font.resize(bad_font.size() - 3);
@@ -244,28 +223,23 @@ TEST(VideoIntro, MissingOrDamagedDisplayEntriesAreFatalStartUpMessages)
     }
 }
 
-int lines(const char* s)
-{
+int lines(const char* s) {
     int n = 1;
-    for (; *s; s++)
-        n += *s == '\n';
+    for (; *s; s++) n += *s == '\n';
     return n;
 }
 
 // Every line of a small-font text at column x ends on the screen.
-bool fits(const char* s, int x)
-{
+bool fits(const char* s, int x) {
     int len = 0;
     for (; *s; s++) {
         len = *s == '\n' ? 0 : len + 1;
-        if (x + 8 * len > SCREEN_W)
-            return false;
+        if (x + 8 * len > SCREEN_W) return false;
     }
     return true;
 }
 
-TEST(VideoIntro, TextsHaveTheirLinesAndFitTheScreen)
-{
+TEST(VideoIntro, TextsHaveTheirLinesAndFitTheScreen) {
     EXPECT_EQ(lines(intro_story_en), 7);
     EXPECT_EQ(lines(intro_story_ru), 7);
     EXPECT_EQ(lines(intro_caption), 1);
@@ -281,8 +255,7 @@ TEST(VideoIntro, TextsHaveTheirLinesAndFitTheScreen)
 class VideoFarewell : public ::testing::TestWithParam<int32_t> {};
 INSTANTIATE_TEST_SUITE_P(Pitch, VideoFarewell, test_pitches());
 
-TEST_P(VideoFarewell, TitleAndNoteOnAClearedScreen)
-{
+TEST_P(VideoFarewell, TitleAndNoteOnAClearedScreen) {
     test_screen s;
     s.init(GetParam());
     use_screen(s);

@@ -12,29 +12,25 @@
 
 namespace {
 
-uint32_t rd32(const uint8_t* p)
-{
+uint32_t rd32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 // Row r of small-font glyph c.
-uint8_t glyph_row(uint8_t c, int r)
-{
+uint8_t glyph_row(uint8_t c, int r) {
     return font_small[rd32(font_small + 4 + 4 * c) + 1 + r];
 }
 
 class VideoText : public ::testing::TestWithParam<int32_t> {
 protected:
     test_screen screen;
-    void SetUp() override
-    {
+    void SetUp() override {
         screen.init(GetParam());
         use_screen(screen);
         pen_color = 9;
     }
     void TearDown() override { EXPECT_TRUE(screen.padding_clean()); }
-    void reset()
-    {
+    void reset() {
         screen.init(GetParam());
         use_screen(screen);
     }
@@ -42,8 +38,7 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Pitch, VideoText, test_pitches());
 
-TEST_P(VideoText, GlyphBitsLandRightOfTheCursorBitZeroRightmost)
-{
+TEST_P(VideoText, GlyphBitsLandRightOfTheCursorBitZeroRightmost) {
     for (uint8_t c : {uint8_t('A'), uint8_t('g'), uint8_t(0xC6), uint8_t(0x01)}) {
         reset();
         text_x = 100;
@@ -63,8 +58,7 @@ TEST_P(VideoText, GlyphBitsLandRightOfTheCursorBitZeroRightmost)
     }
 }
 
-TEST_P(VideoText, SmallTextCursorAndLineBreaks)
-{
+TEST_P(VideoText, SmallTextCursorAndLineBreaks) {
     text_char = ' ';
     text_x = 10;
     text_y = 10;
@@ -106,8 +100,7 @@ TEST_P(VideoText, SmallTextCursorAndLineBreaks)
         EXPECT_EQ(screen.at(8 - k, 3), (glyph_row(10, 3) >> k & 1) ? 9 : MARK);
 }
 
-TEST_P(VideoText, TypedCharacterDrawsLikeAStringCharacter)
-{
+TEST_P(VideoText, TypedCharacterDrawsLikeAStringCharacter) {
     v_text(200, 200, 0, "Q");
     test_screen expect = screen;
     reset();
@@ -118,8 +111,7 @@ TEST_P(VideoText, TypedCharacterDrawsLikeAStringCharacter)
     EXPECT_EQ(screen.mem, expect.mem);
 }
 
-TEST_P(VideoText, SmallTextAtTheEdgesIsClipped)
-{
+TEST_P(VideoText, SmallTextAtTheEdgesIsClipped) {
     // Half a glyph off each edge, and text entirely off the screen.
     v_text(636, 470, 0, "MM");
     v_text(0xFFFC, 0, 0, "M");  // cursor columns 65532.. are off screen, not negative
@@ -134,8 +126,7 @@ TEST_P(VideoText, SmallTextAtTheEdgesIsClipped)
                 ASSERT_TRUE((x >= 637 && y >= 470) || (x < 5 && y < 8)) << x << "," << y;
 }
 
-TEST(VideoSmallFont, EveryCodeHasAnEightPixelGlyphAndOnlyBlanksAreEmpty)
-{
+TEST(VideoSmallFont, EveryCodeHasAnEightPixelGlyphAndOnlyBlanksAreEmpty) {
     test_screen s;
     s.init(704, 0);
     use_screen(s);
@@ -148,8 +139,7 @@ TEST(VideoSmallFont, EveryCodeHasAnEightPixelGlyphAndOnlyBlanksAreEmpty)
         EXPECT_EQ(text_x, 16 + 36 * (c % 16) + 8) << c;
         bool blank = true;
         for (int y = 0; y < 16; y++)
-            for (int x = 1; x <= 8; x++)
-                blank = blank && s.at(text_x - 8 + x, text_y + y) == 0;
+            for (int x = 1; x <= 8; x++) blank = blank && s.at(text_x - 8 + x, text_y + y) == 0;
         // 0xA0 is the no-break space of the code page.
         EXPECT_EQ(blank, c == 32 || c == 160 || c == 191) << "code " << c;
     }
@@ -162,8 +152,7 @@ TEST(VideoSmallFont, EveryCodeHasAnEightPixelGlyphAndOnlyBlanksAreEmpty)
 
 // A big font with glyphs for 'A' (3 x 2, colour 5) and 'C' (2 x 1, colour 6) and none
 // for 'B'.
-std::vector<uint8_t> test_big_font()
-{
+std::vector<uint8_t> test_big_font() {
     std::vector<uint8_t> f(128 * 4, 0);
     auto add = [&](uint8_t c, const std::vector<uint8_t>& img) {
         uint32_t off = uint32_t(f.size());
@@ -175,15 +164,18 @@ std::vector<uint8_t> test_big_font()
     return f;
 }
 
-TEST_P(VideoText, BigTextAdvancesByWidthPlusTwoAndSkipsMissingGlyphs)
-{
+TEST_P(VideoText, BigTextAdvancesByWidthPlusTwoAndSkipsMissingGlyphs) {
     std::vector<uint8_t> font = test_big_font();
     ASSERT_TRUE(font_big_valid(font.data(), uint32_t(font.size())));
     font_big = font.data();
     const struct {
         const char* text;
         int end_x, end_y;
-    } cases[] = {{"ABC", 19, 20}, {"A\xC1" "C", 19, 20}, {"AC", 19, 20}};
+    } cases[] = {{"ABC", 19, 20},
+                 {"A\xC1"
+                  "C",
+                  19, 20},
+                 {"AC", 19, 20}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         reset();
@@ -226,8 +218,7 @@ TEST_P(VideoText, BigTextAdvancesByWidthPlusTwoAndSkipsMissingGlyphs)
     font_big = nullptr;
 }
 
-TEST(VideoBigFontValid, RefusesDamagedFonts)
-{
+TEST(VideoBigFontValid, RefusesDamagedFonts) {
     std::vector<uint8_t> good = test_big_font();
     auto with_offset = [&](uint8_t c, uint32_t off) {
         std::vector<uint8_t> f = good;

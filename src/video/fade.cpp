@@ -1,12 +1,13 @@
 // The palette fade that ends a screen, and obj_patch, which binds the program's named
 // images, effect samples and the big font to entries of the loaded archive.
+#include "video/fade.h"
+
 #include <cstdio>
 #include <cstring>
 
 #include "archive/rhf.h"
 #include "shell/settings.h"
 #include "shell/timer.h"
-#include "video/fade.h"
 #include "video/text.h"
 #include "video/video.h"
 
@@ -19,8 +20,7 @@ const uint8_t* ea_img[12];
 redefine_step redefine_steps[12];
 const uint8_t* sfx_sample[5];
 
-void v_fade(uint8_t music_step)
-{
+void v_fade(uint8_t music_step) {
     uint8_t work[768];
     if (v_palette)
         std::memcpy(work, v_palette, sizeof work);
@@ -30,19 +30,16 @@ void v_fade(uint8_t music_step)
     uint8_t volume = music_volume.load();
     for (int n = 63; n >= 1; n--) {
         uint8_t v = music_volume.load();
-        if (v > 0)
-            music_volume.store(uint8_t(v - music_step));
+        if (v > 0) music_volume.store(uint8_t(v - music_step));
         std::memset(work + 128 * 3, n, 128 * 3);
         v_set_palette(work);
         // Two reads that agree mean the tick has not moved on yet: wait for it.
         uint32_t a = ticks.load();
         uint32_t b = ticks.load();
-        if (a == b)
-            timer_wait_change(a);
+        if (a == b) timer_wait_change(a);
     }
     v_clear();
-    if (v_palette)
-        v_set_palette(v_palette);
+    if (v_palette) v_set_palette(v_palette);
     music_volume.store(volume);
 }
 
@@ -53,8 +50,8 @@ namespace {
 enum bind_kind : uint8_t { BIND_IMAGE, BIND_RAW, BIND_FONT };
 
 // The names of every table, in slot order ("" for a slot that stays empty).
-constexpr const char* tile_names[8] = {"LSIDE", "RSIDE", "TOP", "", "LSIDE_T", "RSIDE_T",
-                                       "TOP_T", ""};
+constexpr const char* tile_names[8] = {"LSIDE",   "RSIDE",   "TOP",   "",
+                                       "LSIDE_T", "RSIDE_T", "TOP_T", ""};
 constexpr const char* body_codes[16] = {"1010", "0110", "1010", "0011", "1001", "0101",
                                         "0011", "0101", "1010", "1100", "1010", "1001",
                                         "1100", "0101", "0110", "0101"};
@@ -79,13 +76,11 @@ struct binding {
 constexpr int MAX_BINDINGS = 256;
 
 // Visits every binding in order; writes the entry names and slots into out.
-int list_bindings(binding* out, int max)
-{
+int list_bindings(binding* out, int max) {
     int n = 0;
     auto add = [&](const uint8_t** slot, uint8_t kind, const char* a, const char* b = "",
                    const char* c = "") {
-        if (n >= max)
-            return;
+        if (n >= max) return;
         binding& e = out[n++];
         std::snprintf(e.name, sizeof e.name, "%s%s%s%s", a, b, c, kind == BIND_IMAGE ? ".HPX" : "");
         e.kind = kind;
@@ -110,16 +105,14 @@ int list_bindings(binding* out, int max)
         add(&ca_img[k], BIND_IMAGE, face_prefix[k / 8], "CA", ca_steps[k % 8]);
     for (int k = 0; k < 12; k++)
         add(&ea_img[k], BIND_IMAGE, face_prefix[k / 4], "EA", ea_steps[k % 4]);
-    for (int k = 0; k < 5; k++)
-        add(&sfx_sample[k], BIND_RAW, sfx_names[k]);
+    for (int k = 0; k < 5; k++) add(&sfx_sample[k], BIND_RAW, sfx_names[k]);
     add(&font_big, BIND_FONT, "TQ_FONT.DAT");
     return n;
 }
 
 }  // namespace
 
-int obj_patch()
-{
+int obj_patch() {
     static binding list[MAX_BINDINGS];
     int n = list_bindings(list, MAX_BINDINGS);
     int ok = 1;
@@ -134,18 +127,15 @@ int obj_patch()
         else if (good && list[i].kind == BIND_FONT)
             good = font_big_valid(p, size);
         *list[i].slot = good ? p : nullptr;
-        if (!good)
-            ok = 0;
+        if (!good) ok = 0;
     }
     return ok;
 }
 
-int obj_patch_names(const char* names[], int max)
-{
+int obj_patch_names(const char* names[], int max) {
     static binding list[MAX_BINDINGS];
     static int count = list_bindings(list, MAX_BINDINGS);
     int n = count < max ? count : max;
-    for (int i = 0; i < n; i++)
-        names[i] = list[i].name;
+    for (int i = 0; i < n; i++) names[i] = list[i].name;
     return n;
 }

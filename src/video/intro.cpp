@@ -1,5 +1,7 @@
 // The display's start-up steps (mode, buffers, palette and fonts), the intro with the
 // logo and the story, and the farewell screen of the quit path.
+#include "video/intro.h"
+
 #include <cstdio>
 #include <new>
 
@@ -10,14 +12,12 @@
 #include "shell/main.h"
 #include "sound/sound.h"
 #include "video/fade.h"
-#include "video/intro.h"
 #include "video/text.h"
 #include "video/video.h"
 
 // Looks up an archive entry that start-up needs; a missing or damaged one ends the
 // program with a message naming it.
-static uint8_t* startup_entry(const char* name, bool (*valid)(const uint8_t*, uint32_t))
-{
+static uint8_t* startup_entry(const char* name, bool (*valid)(const uint8_t*, uint32_t)) {
     uint32_t size = 0;
     uint8_t* p = rhf_find_sized(name, &size);
     char msg[96];
@@ -32,25 +32,20 @@ static uint8_t* startup_entry(const char* name, bool (*valid)(const uint8_t*, ui
     return p;
 }
 
-static bool palette_valid(const uint8_t*, uint32_t size)
-{
+static bool palette_valid(const uint8_t*, uint32_t size) {
     return size >= 768;
 }
 
 // A whole-screen buffer that lives until the process ends.
-static uint8_t* startup_alloc(uint32_t size)
-{
+static uint8_t* startup_alloc(uint32_t size) {
     uint8_t* p = new (std::nothrow) uint8_t[size]();
-    if (!p)
-        fatal_error("! out of memory\n");
+    if (!p) fatal_error("! out of memory\n");
     return p;
 }
 
-void v_startup()
-{
+void v_startup() {
     con_print(". initializing graphics...\n");
-    if (v_init(main_window) == 0)
-        fatal_error("! v_init failed\n");
+    if (v_init(main_window) == 0) fatal_error("! v_init failed\n");
     plat_cursor_show(0);
     v_back = startup_alloc(v_size);
     scope_buf = startup_alloc(SCOPE_BUF_SIZE);
@@ -94,8 +89,7 @@ const char* const intro_story_ru =
     "\xF1\xE2\xEE\xE1\xEE\xE4\xFB \xE6\xE8\xF2\xFC. \xC4\xEE\xE1\xF0\xEE \xEF\xEE\xE6\xE0\xEB"
     "\xEE\xE2\xE0\xF2\xFC \xE2...";
 
-void v_intro()
-{
+void v_intro() {
     pen_x = 184;
     pen_y = 64;
     v_rle(startup_entry("CRESTPIC.HPX", rle_valid));
@@ -133,8 +127,7 @@ const char* const farewell_note =
     "\xC4\xEE \xED\xEE\xE2\xFB\xF5 \xE2\xF1\xF2\xF0\xE5\xF7!";
 #endif
 
-void v_farewell()
-{
+void v_farewell() {
     v_clear();
 #ifdef TQ_V110
     pen_color = 163;

@@ -1,9 +1,10 @@
 // The display device over the platform layer: the 640 x 480 8-bit buffer with its row
 // pitch, the 256-entry palette loaded from 6-bit levels, and clearing the target.
+#include "video/video.h"
+
 #include <cstring>
 
 #include "platform/platform.h"
-#include "video/video.h"
 
 uint8_t* v_screen = nullptr;
 uint8_t* v_target = nullptr;
@@ -18,14 +19,12 @@ uint8_t* scope_buf = nullptr;
 static uint8_t v_entries[1024];
 static bool v_open = false;
 
-uint32_t v_init(void* window)
-{
+uint32_t v_init(void* window) {
     (void)window;  // the platform layer has the one window already
     uint8_t* pixels = nullptr;
     int32_t pitch = 0;
     int32_t height = 0;
-    if (!plat_display_open(&pixels, &pitch, &height))
-        return 0;
+    if (!plat_display_open(&pixels, &pitch, &height)) return 0;
     // A buffer narrower than the screen would make every primitive write past it.
     if (!pixels || pitch < SCREEN_W || height < SCREEN_H) {
         plat_display_close();
@@ -41,35 +40,28 @@ uint32_t v_init(void* window)
     return v_size;
 }
 
-void v_done()
-{
-    if (!v_open)
-        return;
+void v_done() {
+    if (!v_open) return;
     plat_display_close();
     v_open = false;
     // A display opened again starts black, as the first one did.
     std::memset(v_entries, 0, sizeof v_entries);
 }
 
-void v_restore()
-{
+void v_restore() {
     plat_display_restore();
 }
 
-void v_clear()
-{
-    if (v_target)
-        std::memset(v_target, 0, v_size);
+void v_clear() {
+    if (v_target) std::memset(v_target, 0, v_size);
 }
 
-void v_set_palette(const uint8_t* palette)
-{
+void v_set_palette(const uint8_t* palette) {
     for (int i = 0; i < 256; i++) {
         v_entries[4 * i + 0] = uint8_t(palette[3 * i + 0] * 4);
         v_entries[4 * i + 1] = uint8_t(palette[3 * i + 1] * 4);
         v_entries[4 * i + 2] = uint8_t(palette[3 * i + 2] * 4);
         v_entries[4 * i + 3] = 0;
     }
-    if (v_open)
-        plat_display_palette(v_entries);
+    if (v_open) plat_display_palette(v_entries);
 }

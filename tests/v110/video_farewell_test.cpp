@@ -12,8 +12,7 @@
 
 namespace {
 
-TEST(V110Farewell, SixEnglishLinesInColour163)
-{
+TEST(V110Farewell, SixEnglishLinesInColour163) {
     int lines = 1, len = 0;
     for (const char* s = farewell_note; *s; s++) {
         ASSERT_LT(uint8_t(*s), 128) << "the note is English";
