@@ -104,6 +104,8 @@ TEST_F(Check, ToolProblems) {
         {"scene time 0\nplane xy 0 0 0 3 3\n", "time 0 leaves no time to play"},
         {cube + "name " + std::string(32, 'n') + "\n", "the name is longer than 31 characters"},
         {cube + "music TQ_MUSIC_TOO_LONG\n", "the music name is longer than 15 characters"},
+        // 75 columns are 600 pixels: centred, the right end lies under the panel.
+        {"scene\nplane xy 0 0 0 75 2\n", "plane 1 reaches under the status panel"},
     };
     for (const auto& c : cases) {
         std::string got = problems(c.text, CHECK_FULL);

@@ -143,6 +143,22 @@ TEST_F(Tools, ScenesAsJson) {
         EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
 }
 
+TEST_F(Tools, PackFailsOnABadLevel) {
+    namespace fs = std::filesystem;
+    fs::copy(TQ_SOURCE_DIR "/content", dir / "content", fs::copy_options::recursive);
+    write("content/levels/99_loop.txt",
+          "scene name Loop\nplane xy 0 0 0 4 1\nteleport a 0 0 b 1\nteleport b 1 0 a 1\n");
+    std::string cmd = "'" TQ_BIN_DIR "/tqtool' pack '" + path("content") + "' '" +
+                      path("out.rhf") + "' 2>'" + path("err.txt") + "'";
+    EXPECT_NE(std::system(cmd.c_str()), 0);
+    EXPECT_FALSE(fs::exists(dir / "out.rhf"));
+    std::ifstream in(dir / "err.txt");
+    std::string err((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(err.find("level 6 \"Loop\": teleports lead into each other in a circle"),
+              std::string::npos)
+        << err;
+}
+
 // A built-in level drawn by the tool: every surface cell shows its tile at the pen that
 // cell_to_screen gives it.
 TEST_F(Tools, RenderedLevelShowsEveryTileAtItsCell) {

@@ -17,6 +17,9 @@
 
 namespace {
 
+// During play the status panel covers the screen from this column on.
+constexpr int PANEL_LEFT = 572;
+
 struct cell_pos {
     const plane* p;
     int col, row;
@@ -150,6 +153,9 @@ int scene_check(scene* s, int level, int mode, check_report* out) {
             add(out, "plane %d (%s at %d, %d, %d, %d x %d) does not fit the 640 x 480 screen", i + 1,
                 orient_word(p.orient), p.x, p.y, p.z, p.width, p.height);
             geometry = false;
+        } else if (mode == CHECK_FULL && x1 + 16 > PANEL_LEFT) {
+            add(out, "plane %d reaches under the status panel (columns %d to 639)", i + 1,
+                PANEL_LEFT);
         }
     }
     const plane* sp = s->start_plane ? s->start_plane : &s->planes[0];
