@@ -45,7 +45,8 @@ protected:
         font_big = font;
     }
     uint32_t offset(int c) const {
-        return font[c * 4] | font[c * 4 + 1] << 8 | font[c * 4 + 2] << 16 | uint32_t(font[c * 4 + 3]) << 24;
+        return font[c * 4] | font[c * 4 + 1] << 8 | font[c * 4 + 2] << 16 |
+               uint32_t(font[c * 4 + 3]) << 24;
     }
     int height(int c) const { return font[offset(c) + 2] | font[offset(c) + 3] << 8; }
     const uint8_t* font = nullptr;
@@ -69,8 +70,8 @@ TEST_F(BigFont, PanelLabelsEndBeforeTheScreenEdge) {
 
 TEST_F(BigFont, IntroLinesFitAndLeaveRoomForTheSmallTextBelow) {
     const char* lines[] = {
-        "THEY LIVE BLIND AND SILENT. SLOWLY THEY", "CRAWL IN COLD DARKNESS, GRINDING DIRT.",
-        "THEY CANNOT THINK, BUT THEY CAN DREAM.",  "DREAM ABOUT A WORLD WHERE SPEED IS THE",
+        "THEY LIVE BLIND AND SILENT. SLOWLY THEY",  "CRAWL IN COLD DARKNESS, GRINDING DIRT.",
+        "THEY CANNOT THINK, BUT THEY CAN DREAM.",   "DREAM ABOUT A WORLD WHERE SPEED IS THE",
         "ONLY MATTER OF LIFE. A WORLD WHERE DEATH", "IS JUST UNWORTHY PAY FOR THE BRIGHT MOMENT",
         "OF FREEDOM TO LIVE. WELCOME TO THE...",
     };
@@ -175,8 +176,9 @@ TEST_F(BigFont, PanelLabelsClearTheValuesBelowThem) {
 // the small line must clear the big lines above and below it, descenders aside.
 TEST_F(BigFont, IntroLinesClearTheSmallTextBetweenThem) {
     font_screen big;
-    v_bigtext(100, 100, 26, "THEY LIVE BLIND AND SILENT.\nCRAWL IN COLD DARKNESS, GRINDING\n"
-                            "THEY CANNOT THINK, BUT THEY CAN.");
+    v_bigtext(100, 100, 26,
+              "THEY LIVE BLIND AND SILENT.\nCRAWL IN COLD DARKNESS, GRINDING\n"
+              "THEY CANNOT THINK, BUT THEY CAN.");
     font_screen small;
     pen_color = 163;
     v_text(100, 116, 26, "THE QUICK BROWN FOX, ABCDEFHIKLMNO\nbdfhiklmnorstuvwxz 0123456789");

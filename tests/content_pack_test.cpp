@@ -59,9 +59,8 @@ TEST(ContentPack, ListShowsEveryNameTheGameLooksUp) {
     const int n = obj_patch_names(names, 256);
     ASSERT_GT(n, 0);
     for (int i = 0; i < n; ++i) EXPECT_TRUE(listed.count(names[i])) << names[i];
-    for (const char* s : {"TQ_PAL.COL", "TQ_FONT.DAT", "CRESTPIC.HPX", "LEVELS.DAT",
-                          "TQ_NOISE.TKM", "TQ_THEME.TKM", "TQ_MOBIL.TKM", "TQ_DEATH.TKM",
-                          "TQ_RAIN.TKM"})
+    for (const char* s : {"TQ_PAL.COL", "TQ_FONT.DAT", "CRESTPIC.HPX", "LEVELS.DAT", "TQ_NOISE.TKM",
+                          "TQ_THEME.TKM", "TQ_MOBIL.TKM", "TQ_DEATH.TKM", "TQ_RAIN.TKM"})
         EXPECT_TRUE(listed.count(s)) << s;
 }
 
@@ -116,9 +115,9 @@ TEST(ContentPack, IndexedPngOverridesAnImage) {
     const int w = 600, h = 6;
     std::vector<uint8_t> px(size_t(w) * h, 255);  // 255 is transparent below
     for (int x = 0; x < w; ++x) {
-        px[x] = 20;                                   // one long run (fills of 128 and less)
+        px[x] = 20;                                      // one long run (fills of 128 and less)
         px[w + x] = uint8_t(1 + (x * 7 + x / 3) % 200);  // no runs: long copies
-        if (x >= 300) px[2 * w + x] = 163;            // a long skip first
+        if (x >= 300) px[2 * w + x] = 163;               // a long skip first
         if (x < 10 || (x > 200 && x < 205)) px[3 * w + x] = 0;  // colour 0 is opaque
         // row 4 stays transparent; row 5 mixes short runs and single pixels
         px[5 * w + x] = (x % 5 < 3) ? 98 : uint8_t(x % 250);
@@ -198,11 +197,13 @@ TEST(ContentPack, BadSourcesAreRefusedByName) {
          }},
         {"wider than the screen", "RSIDE.png", "641 x 1 is larger",
          [](const std::string& c, const std::vector<uint8_t>& pal) {
-             ASSERT_TRUE(write_png(c + "/images/RSIDE.png", 641, 1, std::vector<uint8_t>(641, 1), pal));
+             ASSERT_TRUE(
+                 write_png(c + "/images/RSIDE.png", 641, 1, std::vector<uint8_t>(641, 1), pal));
          }},
         {"taller than the screen", "RSIDE.png", "1 x 481 is larger",
          [](const std::string& c, const std::vector<uint8_t>& pal) {
-             ASSERT_TRUE(write_png(c + "/images/RSIDE.png", 1, 481, std::vector<uint8_t>(481, 1), pal));
+             ASSERT_TRUE(
+                 write_png(c + "/images/RSIDE.png", 1, 481, std::vector<uint8_t>(481, 1), pal));
          }},
         {"not a PNG at all", "TOP.png", "PNG",
          [](const std::string& c, const std::vector<uint8_t>&) {
@@ -210,7 +211,8 @@ TEST(ContentPack, BadSourcesAreRefusedByName) {
          }},
         {"PNG for no image", "LSIDEX.png", "no image LSIDEX.HPX",
          [](const std::string& c, const std::vector<uint8_t>& pal) {
-             ASSERT_TRUE(write_png(c + "/images/LSIDEX.png", 2, 2, std::vector<uint8_t>(4, 1), pal));
+             ASSERT_TRUE(
+                 write_png(c + "/images/LSIDEX.png", 2, 2, std::vector<uint8_t>(4, 1), pal));
          }},
     };
     const std::vector<uint8_t> pal = game_palette_rgb();

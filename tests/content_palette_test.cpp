@@ -14,7 +14,9 @@ const uint8_t* palette() {
     return p;
 }
 
-int lightness(const uint8_t* p, int i) { return 299 * p[i * 3] + 587 * p[i * 3 + 1] + 114 * p[i * 3 + 2]; }
+int lightness(const uint8_t* p, int i) {
+    return 299 * p[i * 3] + 587 * p[i * 3 + 1] + 114 * p[i * 3 + 2];
+}
 
 }  // namespace
 

@@ -29,8 +29,11 @@ TEST(ContentSound, EffectsFitTheGamesLengthsAndLevels) {
         const char* name;
         uint32_t length;  // what the game plays of it
     };
-    const effect effects[] = {{"BOOST3.WAV", 22100},  {"TICK.PCM", 2205},     {"EXIT.PCM", 11025},
-                              {"XTRALIFE.PCM", 11025}, {"WDEATH2.WAV", 11438}};
+    const effect effects[] = {{"BOOST3.WAV", 22100},
+                              {"TICK.PCM", 2205},
+                              {"EXIT.PCM", 11025},
+                              {"XTRALIFE.PCM", 11025},
+                              {"WDEATH2.WAV", 11438}};
     ASSERT_TRUE(load_archive(packed_archive()));
     for (const effect& e : effects) {
         SCOPED_TRACE(e.name);

@@ -39,8 +39,8 @@ struct tool_run {
 
 // Runs tqtool with the given arguments (already quoted where needed) from dir.
 inline tool_run tqtool(const std::string& dir, const std::string& args) {
-    const std::string cmd = "cd '" + dir + "' && '" TQ_BIN_DIR "/tqtool' " + args +
-                            " >'" + dir + "/tool.out' 2>'" + dir + "/tool.err'";
+    const std::string cmd = "cd '" + dir + "' && '" TQ_BIN_DIR "/tqtool' " + args + " >'" + dir +
+                            "/tool.out' 2>'" + dir + "/tool.err'";
     tool_run r;
     const int status = std::system(cmd.c_str());
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -99,8 +99,7 @@ inline bool write_png(const std::string& path, int w, int h, const std::vector<u
         for (size_t i = 0; i + 2 < palette_rgb.size(); i += 3)
             pal.push_back({palette_rgb[i], palette_rgb[i + 1], palette_rgb[i + 2]});
         png_set_PLTE(png, info, pal.data(), int(pal.size()));
-        if (!alpha.empty())
-            png_set_tRNS(png, info, alpha.data(), int(alpha.size()), nullptr);
+        if (!alpha.empty()) png_set_tRNS(png, info, alpha.data(), int(alpha.size()), nullptr);
     }
     png_write_info(png, info);
     std::vector<uint8_t> row(size_t(w) * (indexed ? 1 : 3));

@@ -73,7 +73,8 @@ void box(image8& im, const box_view& b) {
         for (int x = 0; x < LOGO_W; ++x) {
             const double px = x + 0.5 - b.ox, py = y + 0.5 - b.oy;
             // Solve for the face under the pixel: top (x, z), left (x, y), right (z, y).
-            const double tx = (px / b.cell + 2 * py / b.cell) / 2, tz = (px / b.cell - 2 * py / b.cell) / 2;
+            const double tx = (px / b.cell + 2 * py / b.cell) / 2,
+                         tz = (px / b.cell - 2 * py / b.cell) / 2;
             int colour = -1;
             if (tx >= 0 && tz >= 0 && tx < b.n && tz < b.n) {
                 const bool grid = std::fmod(tx, 1.0) < 0.16 || std::fmod(tz, 1.0) < 0.16;
@@ -151,8 +152,8 @@ int text_width(const std::vector<glyph_art>& art, const char* s, int scale, int 
 }
 
 // Text from the big font's art, scaled, with a dark outline and a gradient by row.
-void text(image8& im, const std::vector<glyph_art>& art, const char* s, int x0, int y0,
-          int scale, int gap, int base, int n) {
+void text(image8& im, const std::vector<glyph_art>& art, const char* s, int x0, int y0, int scale,
+          int gap, int base, int n) {
     image8 ink(im.w, im.h);
     int x = x0;
     int top = FONT_ROWS, bottom = 0;

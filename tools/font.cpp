@@ -134,7 +134,8 @@ int run_font_raster(int argc, char** argv) {
     }
     const int baseline = top_row + face->glyph->bitmap_top;
     std::string s;
-    s += "# Big font glyph art, rasterised once by \"tqtool font-raster\" and touched up by hand.\n";
+    s +=
+        "# Big font glyph art, rasterised once by \"tqtool font-raster\" and touched up by hand.\n";
     s += "# '#' is ink; rows count from the top of the text line (16 rows each). pack adds the\n";
     s += "# colour gradient by row and the one-pixel shadow. Lower case uses the capitals.\n";
     for (int c = FIRST_CODE; c <= LAST_CODE; ++c) {

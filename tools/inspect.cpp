@@ -112,12 +112,11 @@ int show_sheet(const char* path, const char* out, const std::vector<uint8_t>& rg
     for (uint16_t i = 0; i < rhf_count; ++i)
         if (is_image(rhf_dir[i].name)) {
             images.push_back(i);
-            widest = std::max(widest, rhf_data[rhf_dir[i].offset] |
-                                          rhf_data[rhf_dir[i].offset + 1] << 8);
+            widest = std::max(widest,
+                              rhf_data[rhf_dir[i].offset] | rhf_data[rhf_dir[i].offset + 1] << 8);
         }
-    std::sort(images.begin(), images.end(), [](int a, int b) {
-        return std::strncmp(rhf_dir[a].name, rhf_dir[b].name, 32) < 0;
-    });
+    std::sort(images.begin(), images.end(),
+              [](int a, int b) { return std::strncmp(rhf_dir[a].name, rhf_dir[b].name, 32) < 0; });
     const int scale = widest * 3 <= 960 ? 3 : 2;
     const int pad = 6, label_h = 18, sheet_w = std::max(1280, widest * scale + 2 * pad);
     // Lay the cells out in rows first, then draw.

@@ -111,8 +111,7 @@ namespace {
 
 // An indexed PNG in content/images/ replaces the generated image of the same name; its
 // indices are used as they are, so its colours must be the game palette's.
-bool apply_override(const fs::path& png, const palette_src& pal, entry_map& out,
-                    std::string& err) {
+bool apply_override(const fs::path& png, const palette_src& pal, entry_map& out, std::string& err) {
     const std::string file = png.string();
     const std::string entry = png.stem().string() + ".HPX";
     if (!out.count(entry)) {

@@ -5,11 +5,15 @@
 
 #include "content.h"
 
-std::string pal_path(const std::string& content_dir) { return content_dir + "/palette/palette.txt"; }
+std::string pal_path(const std::string& content_dir) {
+    return content_dir + "/palette/palette.txt";
+}
 
 namespace {
 
-int luma(const uint8_t* c) { return 299 * c[0] + 587 * c[1] + 114 * c[2]; }
+int luma(const uint8_t* c) {
+    return 299 * c[0] + 587 * c[1] + 114 * c[2];
+}
 
 bool parse_rgb(const std::string& s, int rgb[3]) {
     char tail = 0;
@@ -62,7 +66,8 @@ bool pal_load(const std::string& path, palette_src& out, std::string& err) {
         if (kind == "color") {
             int i = -1, rgb[3];
             std::string c;
-            if (!(in >> i >> c) || !parse_rgb(c, rgb)) return fail("expected: color IDX R,G,B ROLE");
+            if (!(in >> i >> c) || !parse_rgb(c, rgb))
+                return fail("expected: color IDX R,G,B ROLE");
             if (!set(i, rgb, rest_of(in))) return false;
         } else if (kind == "ramp") {
             int first = -1, last = -1;
@@ -95,8 +100,9 @@ bool pal_load(const std::string& path, palette_src& out, std::string& err) {
                         int va = keys[k].second[c], vb = keys[k + 1].second[c];
                         rgb[c] = (va * (b - i) + vb * (i - a) + (b - a) / 2) / (b - a);
                     }
-                    if (!set(i, rgb, role + " " + std::to_string(i - first + 1) + "/" +
-                                         std::to_string(last - first + 1)))
+                    if (!set(i, rgb,
+                             role + " " + std::to_string(i - first + 1) + "/" +
+                                 std::to_string(last - first + 1)))
                         return false;
                 }
             }

@@ -15,14 +15,14 @@ enum wave_kind { W_SQUARE, W_SAW, W_TRI, W_SINE, W_NOISE };
 
 struct sfx_layer {
     wave_kind wave;
-    int start, length;      // in samples
-    int f0, f1;             // pitch in Hz at the start and the end (a linear ramp)
-    int volume;             // peak level in output steps (the zero line is 128)
-    int attack, release;    // linear ramps at the start and the end, in samples
-    int decay;              // exponential decay: the level halves every `decay` samples (0: none)
-    int duty = 128;         // square: high part of the cycle, of 256
-    int lowpass = 256;      // one-pole low-pass coefficient of 256 (256: open)
-    int highpass = 0;       // one-pole high-pass coefficient of 256 (0: off)
+    int start, length;    // in samples
+    int f0, f1;           // pitch in Hz at the start and the end (a linear ramp)
+    int volume;           // peak level in output steps (the zero line is 128)
+    int attack, release;  // linear ramps at the start and the end, in samples
+    int decay;            // exponential decay: the level halves every `decay` samples (0: none)
+    int duty = 128;       // square: high part of the cycle, of 256
+    int lowpass = 256;    // one-pole low-pass coefficient of 256 (256: open)
+    int highpass = 0;     // one-pole high-pass coefficient of 256 (0: off)
     int vib_hz = 0, vib_depth = 0;  // vibrato rate and depth (Hz)
 };
 
@@ -53,12 +53,18 @@ void render_layer(const sfx_layer& l, std::vector<int>& acc, uint32_t seed) {
         const uint32_t p16 = phase >> 16;
         int v = 0;  // -32767..32767
         switch (l.wave) {
-            case W_SQUARE: v = int(p16 >> 8) < l.duty ? 32767 : -32767; break;
-            case W_SAW: v = int(p16) - 32768; break;
+            case W_SQUARE:
+                v = int(p16 >> 8) < l.duty ? 32767 : -32767;
+                break;
+            case W_SAW:
+                v = int(p16) - 32768;
+                break;
             case W_TRI:
                 v = p16 < 32768 ? int(p16) * 2 - 32767 : 32767 - (int(p16) - 32768) * 2;
                 break;
-            case W_SINE: v = isine(p16); break;
+            case W_SINE:
+                v = isine(p16);
+                break;
             case W_NOISE:
                 if (phase < before || i == 0) {  // a new random level once per cycle
                     noise = noise * 1664525u + 1013904223u;
@@ -122,33 +128,34 @@ int note_hz(int semitones_from_a4) {
 
 // A charge eaten: a bright rising boost with a shimmering tail.
 std::vector<uint8_t> sfx_boost() {
-    return render(22100, {
-        {W_SQUARE, 0, 7000, 220, 880, 46, 40, 1200, 0, 96, 150},
-        {W_SQUARE, 60, 7000, 222, 884, 26, 40, 1200, 0, 64, 110},
-        {W_SINE, 0, 5000, 110, 440, 40, 40, 1500, 0},
-        {W_TRI, 6000, 16000, 880, 1760, 44, 100, 14000, 5000, 128, 256, 0, 7, 18},
-        {W_SQUARE, 6000, 16000, 1320, 1320, 12, 100, 14000, 4000, 64, 90, 0, 9, 12},
-        {W_NOISE, 0, 2600, 6000, 9000, 14, 20, 2000, 0, 128, 256, 120},
-    });
+    return render(22100,
+                  {
+                      {W_SQUARE, 0, 7000, 220, 880, 46, 40, 1200, 0, 96, 150},
+                      {W_SQUARE, 60, 7000, 222, 884, 26, 40, 1200, 0, 64, 110},
+                      {W_SINE, 0, 5000, 110, 440, 40, 40, 1500, 0},
+                      {W_TRI, 6000, 16000, 880, 1760, 44, 100, 14000, 5000, 128, 256, 0, 7, 18},
+                      {W_SQUARE, 6000, 16000, 1320, 1320, 12, 100, 14000, 4000, 64, 90, 0, 9, 12},
+                      {W_NOISE, 0, 2600, 6000, 9000, 14, 20, 2000, 0, 128, 256, 120},
+                  });
 }
 
 // The clock running out: a short, dry wooden tick.
 std::vector<uint8_t> sfx_tick() {
     return render(2205, {
-        {W_SINE, 0, 2000, 1800, 1500, 90, 6, 400, 260},
-        {W_SINE, 0, 1400, 3400, 3200, 30, 4, 300, 160},
-        {W_NOISE, 0, 300, 9000, 9000, 40, 2, 150, 70, 128, 200, 80},
-    });
+                            {W_SINE, 0, 2000, 1800, 1500, 90, 6, 400, 260},
+                            {W_SINE, 0, 1400, 3400, 3200, 30, 4, 300, 160},
+                            {W_NOISE, 0, 300, 9000, 9000, 40, 2, 150, 70, 128, 200, 80},
+                        });
 }
 
 // Leaving a level: a rising whoosh with a falling shimmer behind it.
 std::vector<uint8_t> sfx_exit() {
     return render(11025, {
-        {W_TRI, 0, 11025, 160, 1400, 60, 1500, 3500, 0},
-        {W_SAW, 0, 11025, 80, 700, 24, 1500, 3500, 0, 128, 60},
-        {W_NOISE, 0, 11025, 3000, 12000, 40, 3000, 4000, 0, 128, 90, 60},
-        {W_SINE, 5000, 6025, 2000, 900, 30, 200, 3000, 0, 128, 256, 0, 12, 40},
-    });
+                             {W_TRI, 0, 11025, 160, 1400, 60, 1500, 3500, 0},
+                             {W_SAW, 0, 11025, 80, 700, 24, 1500, 3500, 0, 128, 60},
+                             {W_NOISE, 0, 11025, 3000, 12000, 40, 3000, 4000, 0, 128, 90, 60},
+                             {W_SINE, 5000, 6025, 2000, 900, 30, 200, 3000, 0, 128, 256, 0, 12, 40},
+                         });
 }
 
 // An extra life: a quick rising major arpeggio that rings out.
@@ -157,28 +164,28 @@ std::vector<uint8_t> sfx_xtralife() {
     const int notes[4] = {3, 7, 10, 15};  // C, E, G, C above A4
     auto tone = [&](int k, int len, int vol, int release, int decay, int vib) {
         const int hz = note_hz(notes[k]);
-        return sfx_layer{W_SQUARE, k * step, len, hz, hz, vol, 30, release, decay,
-                         k == 3 ? 96 : 64, 160, 0, 6, vib};
+        return sfx_layer{W_SQUARE, k * step,         len, hz, hz, vol, 30, release,
+                         decay,    k == 3 ? 96 : 64, 160, 0,  6,  vib};
     };
     const int last = 11025 - 3 * step;
     const int top = note_hz(notes[3] + 12);
     return render(11025, {
-        tone(0, 2 * step, 40, 600, 900, 0),
-        tone(1, 2 * step, 40, 600, 900, 0),
-        tone(2, 2 * step, 40, 600, 900, 0),
-        tone(3, last, 48, 3000, 2200, 6),
-        {W_SINE, 3 * step, last, top, top, 20, 30, 3000, 1800},
-    });
+                             tone(0, 2 * step, 40, 600, 900, 0),
+                             tone(1, 2 * step, 40, 600, 900, 0),
+                             tone(2, 2 * step, 40, 600, 900, 0),
+                             tone(3, last, 48, 3000, 2200, 6),
+                             {W_SINE, 3 * step, last, top, top, 20, 30, 3000, 1800},
+                         });
 }
 
 // The worm's death: a falling, crunching groan.
 std::vector<uint8_t> sfx_death() {
     return render(11438, {
-        {W_SAW, 0, 11438, 520, 45, 60, 20, 2500, 0, 128, 140},
-        {W_SQUARE, 0, 11438, 262, 30, 34, 20, 2500, 0, 80, 100},
-        {W_NOISE, 0, 11438, 2600, 300, 56, 20, 3000, 3500, 128, 120},
-        {W_NOISE, 0, 900, 9000, 9000, 40, 2, 400, 300, 128, 256, 90},
-    });
+                             {W_SAW, 0, 11438, 520, 45, 60, 20, 2500, 0, 128, 140},
+                             {W_SQUARE, 0, 11438, 262, 30, 34, 20, 2500, 0, 80, 100},
+                             {W_NOISE, 0, 11438, 2600, 300, 56, 20, 3000, 3500, 128, 120},
+                             {W_NOISE, 0, 900, 9000, 9000, 40, 2, 400, 300, 128, 256, 90},
+                         });
 }
 
 bool gen_sfx(const std::string&, entry_map& out, std::string&) {
