@@ -199,6 +199,8 @@ TEST(VideoIntro, MissingOrDamagedDisplayEntriesAreFatalStartUpMessages) {
          "! bad archive entry TQ_PAL.COL\n"},
         {"logo missing", "CRESTPIC.HPX", {}, "! missing archive entry CRESTPIC.HPX\n"},
         {"logo row past its width", "CRESTPIC.HPX", bad_logo, "! bad archive entry CRESTPIC.HPX\n"},
+        {"logo too wide for its place", "CRESTPIC.HPX", rle_image(457, 1, {0, 0}),
+         "! bad archive entry CRESTPIC.HPX\n"},
         {"big font cut short", "TQ_FONT.DAT", bad_font, "! obj_patch failed\n"},
     };
     for (const auto& c : cases) {

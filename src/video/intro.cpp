@@ -36,6 +36,14 @@ static bool palette_valid(const uint8_t*, uint32_t size) {
     return size >= 768;
 }
 
+// Where the intro puts the logo; a logo that does not fit there would not be drawn.
+constexpr int32_t LOGO_X = 184, LOGO_Y = 64;
+
+static bool logo_valid(const uint8_t* p, uint32_t size) {
+    return rle_valid(p, size) && LOGO_X + (p[0] | p[1] << 8) <= SCREEN_W &&
+           LOGO_Y + (p[2] | p[3] << 8) <= SCREEN_H;
+}
+
 // A whole-screen buffer that lives until the process ends.
 static uint8_t* startup_alloc(uint32_t size) {
     uint8_t* p = new (std::nothrow) uint8_t[size]();
@@ -90,9 +98,9 @@ const char* const intro_story_ru =
     "\xEE\xE2\xE0\xF2\xFC \xE2...";
 
 void v_intro() {
-    pen_x = 184;
-    pen_y = 64;
-    v_rle(startup_entry("CRESTPIC.HPX", rle_valid));
+    pen_x = LOGO_X;
+    pen_y = LOGO_Y;
+    v_rle(startup_entry("CRESTPIC.HPX", logo_valid));
     pen_color = 232;
     v_text(164, 440, 0, intro_caption);
     key_flush_wait();
