@@ -84,8 +84,13 @@ TEST_F(Headless, ScriptEventsArriveAtTheirTicksInQueueOrder) {
                                err))
         << err;
     std::vector<timed_msg> want = {
-        {0, PLAT_MSG_ACTIVATE, 0}, {1, KD, 0x2A},         {3, CH, 0x41},       {3, KU, 0x2A},
-        {3, CH, 66},               {5, PLAT_MSG_ACTIVATE, 1}, {5, PLAT_MSG_CLOSE, 0},
+        {0, PLAT_MSG_ACTIVATE, 0},
+        {1, KD, 0x2A},
+        {3, CH, 0x41},
+        {3, KU, 0x2A},
+        {3, CH, 66},
+        {5, PLAT_MSG_ACTIVATE, 1},
+        {5, PLAT_MSG_CLOSE, 0},
     };
     EXPECT_EQ(run_until(6), want);
 }
@@ -146,11 +151,10 @@ TEST_F(Headless, KeyPressGivesDownCharThenUpNextTickShiftedWhileAShiftIsHeld) {
                                err))
         << err;
     std::vector<timed_msg> want = {
-        {0, KD, 0x1E}, {0, CH, 'a'},  {1, KU, 0x1E}, {2, KD, 0x2A}, {2, KD, 0x36},
-        {3, KD, 0x02}, {3, CH, '!'},  {4, KU, 0x02}, {4, KU, 0x2A}, {5, KD, 0x1E},
-        {5, CH, 'A'},  {6, KU, 0x1E}, {6, KU, 0x36}, {7, KD, 0x1E}, {7, CH, 'a'},
-        {8, KU, 0x1E}, {8, KD, 0x48}, {9, KU, 0x48}, {9, KD, 0x1C}, {9, CH, 13},
-        {10, KU, 0x1C},
+        {0, KD, 0x1E}, {0, CH, 'a'},  {1, KU, 0x1E},  {2, KD, 0x2A}, {2, KD, 0x36}, {3, KD, 0x02},
+        {3, CH, '!'},  {4, KU, 0x02}, {4, KU, 0x2A},  {5, KD, 0x1E}, {5, CH, 'A'},  {6, KU, 0x1E},
+        {6, KU, 0x36}, {7, KD, 0x1E}, {7, CH, 'a'},   {8, KU, 0x1E}, {8, KD, 0x48}, {9, KU, 0x48},
+        {9, KD, 0x1C}, {9, CH, 13},   {10, KU, 0x1C},
     };
     EXPECT_EQ(run_until(10), want);
 }
@@ -160,13 +164,11 @@ TEST_F(Headless, UsKeyboardCharacters) {
         uint8_t scan;
         uint8_t plain, shifted;
     } cases[] = {
-        {0x02, '1', '!'},  {0x0B, '0', ')'}, {0x0C, '-', '_'}, {0x10, 'q', 'Q'},
-        {0x19, 'p', 'P'},  {0x1E, 'a', 'A'}, {0x2C, 'z', 'Z'}, {0x32, 'm', 'M'},
-        {0x27, ';', ':'},  {0x28, '\'', '"'}, {0x29, '`', '~'}, {0x2B, '\\', '|'},
-        {0x35, '/', '?'},  {0x39, ' ', ' '}, {0x1C, 13, 13},   {0x01, 27, 27},
-        {0x0E, 8, 8},      {0x0F, 9, 9},     {0x4A, '-', '-'}, {0x4E, '+', '+'},
-        {0x48, 0, 0},      {0x4B, 0, 0},     {0x2A, 0, 0},     {0x3B, 0, 0},
-        {0xC8, 0, 0},
+        {0x02, '1', '!'}, {0x0B, '0', ')'},  {0x0C, '-', '_'}, {0x10, 'q', 'Q'}, {0x19, 'p', 'P'},
+        {0x1E, 'a', 'A'}, {0x2C, 'z', 'Z'},  {0x32, 'm', 'M'}, {0x27, ';', ':'}, {0x28, '\'', '"'},
+        {0x29, '`', '~'}, {0x2B, '\\', '|'}, {0x35, '/', '?'}, {0x39, ' ', ' '}, {0x1C, 13, 13},
+        {0x01, 27, 27},   {0x0E, 8, 8},      {0x0F, 9, 9},     {0x4A, '-', '-'}, {0x4E, '+', '+'},
+        {0x48, 0, 0},     {0x4B, 0, 0},      {0x2A, 0, 0},     {0x3B, 0, 0},     {0xC8, 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(hl_us_char(c.scan, false), c.plain) << std::hex << int(c.scan);
@@ -193,10 +195,9 @@ TEST_F(Headless, TextTypesOneByteATick) {
     ASSERT_TRUE(hl_load_script(file("s.txt", "2 text \"aB#\\xE9\\\\\\\"\"  # typed\n"), err))
         << err;
     std::vector<timed_msg> want = {
-        {2, KD, 0x1E}, {2, CH, 'a'},  {3, KU, 0x1E}, {3, KD, 0x30}, {3, CH, 'B'},
-        {4, KU, 0x30}, {4, KD, 0x04}, {4, CH, '#'},  {5, KU, 0x04}, {5, CH, 0xE9},
-        {6, KD, 0x2B}, {6, CH, '\\'}, {7, KU, 0x2B}, {7, KD, 0x28}, {7, CH, '"'},
-        {8, KU, 0x28},
+        {2, KD, 0x1E}, {2, CH, 'a'},  {3, KU, 0x1E}, {3, KD, 0x30}, {3, CH, 'B'},  {4, KU, 0x30},
+        {4, KD, 0x04}, {4, CH, '#'},  {5, KU, 0x04}, {5, CH, 0xE9}, {6, KD, 0x2B}, {6, CH, '\\'},
+        {7, KU, 0x2B}, {7, KD, 0x28}, {7, CH, '"'},  {8, KU, 0x28},
     };
     EXPECT_EQ(run_until(9), want);
 }
@@ -330,8 +331,8 @@ TEST_F(Headless, ConsoleSurfaceDrawsClipsScrollsAndIsCaptured) {
     EXPECT_EQ(b, 480);
     plat_con_pixel(10, 20, 0x000000);
     plat_con_pixel(11, 36, 0x123456);
-    plat_con_pixel(-1, 5, 0);      // clipped
-    plat_con_pixel(640, 5, 0);     // clipped
+    plat_con_pixel(-1, 5, 0);              // clipped
+    plat_con_pixel(640, 5, 0);             // clipped
     plat_con_copy(8, 16, 100, 464, 8, 0);  // the console's scroll: up by one line
     plat_con_fill_bg(0, 464, 640, 480);
     plat_con_copy(-50, -50, 2000, 2000, 600, 470);  // mostly outside: no harm

@@ -35,8 +35,8 @@ protected:
     // Runs the runner in sub (a fresh folder under dir); returns its exit code.
     int run(const std::string& sub, const std::string& args) {
         fs::create_directories(dir / sub);
-        std::string cmd = "cd '" + (dir / sub).string() + "' && '" TQ_BIN_DIR
-                          "/tqworm-headless' " + args + " >out.txt 2>err.txt </dev/null";
+        std::string cmd = "cd '" + (dir / sub).string() + "' && '" TQ_BIN_DIR "/tqworm-headless' " +
+                          args + " >out.txt 2>err.txt </dev/null";
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

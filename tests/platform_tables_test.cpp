@@ -16,6 +16,7 @@ TEST(PlatformTables, ScanCodesFollowPcSet1WithTheExtendedFlagDropped) {
         int sdl;
         uint8_t set1;
     } cases[] = {
+        // clang-format off
         {4, 0x1E},   {29, 0x2C},  {19, 0x19},  {23, 0x14},  // A, Z, P, T
         {30, 0x02},  {39, 0x0B},                            // 1, 0
         {40, 0x1C},  {41, 0x01},  {42, 0x0E},  {43, 0x0F},  {44, 0x39},  // Enter, Esc, BS, Tab, space
@@ -27,7 +28,7 @@ TEST(PlatformTables, ScanCodesFollowPcSet1WithTheExtendedFlagDropped) {
         {225, 0x2A}, {229, 0x36}, {224, 0x1D}, {228, 0x1D},  // shifts, controls
         {0, 0},      {127, 0},    {258, 0},    {-1, 0},     // unknown, mute, media next
         {100000, 0},
-    };
+    };  // clang-format on
     for (const auto& c : cases) EXPECT_EQ(sdl_scan_to_set1(c.sdl), c.set1) << c.sdl;
     // No SDL key gives a code the game would mistake for Esc except Esc itself.
     int esc = 0;
@@ -40,6 +41,7 @@ TEST(PlatformTables, Utf8BecomesWindows1251) {
         const char* utf8;
         std::vector<uint8_t> bytes;
     } cases[] = {
+        // clang-format off
         {"Az~ 9", {'A', 'z', '~', ' ', '9'}},
         {"\xD0\x90\xD1\x8F", {0xC0, 0xFF}},                       // А я
         {"\xD0\x81\xD1\x91", {0xA8, 0xB8}},                       // Ё ё
@@ -51,7 +53,7 @@ TEST(PlatformTables, Utf8BecomesWindows1251) {
         {"\xD0" "A", {'A'}},                                      // cut sequence
         {"\xC0\x81" "B", {'B'}},                                  // overlong form
         {"\x7F\x01", {}},                                         // control characters
-    };
+    };  // clang-format on
     for (const auto& c : cases) {
         uint8_t out[32];
         size_t n = sdl_utf8_to_cp1251(c.utf8, out, sizeof out);

@@ -1,13 +1,15 @@
 // The headless backend: no window, a virtual clock that moves only while the program
 // waits with nothing to do, scripted input and an 8-bit display kept in memory.
 // A run with the same script and calendar time is repeatable to the byte.
+#include "platform/headless/headless.h"
+
+#include <unistd.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
-#include "platform/headless/headless.h"
 #include "platform/headless/hl_state.h"
 
 hl_state hl;
@@ -22,7 +24,9 @@ void hl_reset() {
     hl_close_tick = 0;
 }
 
-static void hl_push(uint8_t type, uint32_t value) { hl.queue.push_back(plat_msg{type, value}); }
+static void hl_push(uint8_t type, uint32_t value) {
+    hl.queue.push_back(plat_msg{type, value});
+}
 
 // One virtual tick: the timer's callback, then the input of that tick, then the
 // runner's close request once the tick limit is reached.
@@ -36,8 +40,10 @@ static void hl_advance() {
         hl_close_tick = hl.vticks;
     }
     if (hl.close_sent && hl.vticks - hl_close_tick >= HL_CLOSE_GRACE) {
-        std::fprintf(stderr, "tqworm-headless: the program did not end within %u ticks of the "
-                     "close request\n", HL_CLOSE_GRACE);
+        std::fprintf(stderr,
+                     "tqworm-headless: the program did not end within %u ticks of the "
+                     "close request\n",
+                     HL_CLOSE_GRACE);
         plat_exit(3);
     }
 }
@@ -50,9 +56,15 @@ int plat_window_open(const char* title, int, int) {
     return 1;
 }
 
-int plat_screen_width() { return 1024; }
-int plat_screen_height() { return 768; }
-void plat_cursor_show(int show) { hl.cursor_shown = show ? 1 : 0; }
+int plat_screen_width() {
+    return 1024;
+}
+int plat_screen_height() {
+    return 768;
+}
+void plat_cursor_show(int show) {
+    hl.cursor_shown = show ? 1 : 0;
+}
 
 int plat_msg_take(plat_msg* m) {
     hl_deliver_due();
@@ -91,7 +103,9 @@ void plat_con_client(int* left, int* top, int* right, int* bottom) {
     *bottom = PLAT_CON_H;
 }
 
-void plat_con_pixel(int x, int y, uint32_t rgb) { plat_con_surface_pixel(hl.console, x, y, rgb); }
+void plat_con_pixel(int x, int y, uint32_t rgb) {
+    plat_con_surface_pixel(hl.console, x, y, rgb);
+}
 
 void plat_con_fill_bg(int left, int top, int right, int bottom) {
     plat_con_surface_fill_bg(hl.console, left, top, right, bottom);
@@ -128,12 +142,20 @@ void plat_display_close() {
     hl.display.shrink_to_fit();
 }
 
-void plat_display_palette(const uint8_t entries[1024]) { std::memcpy(hl.palette, entries, 1024); }
+void plat_display_palette(const uint8_t entries[1024]) {
+    std::memcpy(hl.palette, entries, 1024);
+}
 void plat_display_restore() {}
 
-const uint8_t* hl_display_pixels() { return hl.display_open ? hl.display.data() : nullptr; }
-int32_t hl_display_pitch() { return HL_PITCH; }
-const uint8_t* hl_display_palette() { return hl.palette; }
+const uint8_t* hl_display_pixels() {
+    return hl.display_open ? hl.display.data() : nullptr;
+}
+int32_t hl_display_pitch() {
+    return HL_PITCH;
+}
+const uint8_t* hl_display_palette() {
+    return hl.palette;
+}
 
 // ---- Tick timer -----------------------------------------------------------------------
 
@@ -152,18 +174,36 @@ void plat_timer_stop() {
 
 // ---- Runner controls -------------------------------------------------------------------
 
-void hl_set_autokey(int on) { hl.autokey = on != 0; }
-void hl_set_max_ticks(uint32_t n) { hl.max_ticks = n; }
-void hl_set_calendar_time(uint32_t seconds) { hl.calendar = seconds; }
-uint32_t hl_virtual_ticks() { return hl.vticks; }
-const std::string& hl_log() { return hl.log; }
-void hl_set_log_path(const std::string& path) { hl.log_path = path; }
-void hl_set_console_path(const std::string& path) { hl.console_path = path; }
-void hl_set_wav_path(const std::string& path) { hl.wav_path = path; }
+void hl_set_autokey(int on) {
+    hl.autokey = on != 0;
+}
+void hl_set_max_ticks(uint32_t n) {
+    hl.max_ticks = n;
+}
+void hl_set_calendar_time(uint32_t seconds) {
+    hl.calendar = seconds;
+}
+uint32_t hl_virtual_ticks() {
+    return hl.vticks;
+}
+const std::string& hl_log() {
+    return hl.log;
+}
+void hl_set_log_path(const std::string& path) {
+    hl.log_path = path;
+}
+void hl_set_console_path(const std::string& path) {
+    hl.console_path = path;
+}
+void hl_set_wav_path(const std::string& path) {
+    hl.wav_path = path;
+}
 
 // ---- Process ----------------------------------------------------------------------------
 
-uint32_t plat_calendar_time() { return hl.calendar; }
+uint32_t plat_calendar_time() {
+    return hl.calendar;
+}
 
 const char* plat_exe_dir() {
     static std::string dir = [] {

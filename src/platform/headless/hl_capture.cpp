@@ -38,16 +38,15 @@ bool png_write_rows(const std::string& path, int width, int height, int color_ty
     if (width <= 0 || height <= 0 || rows.size() != size_t(height)) return false;
     file_ptr f(std::fopen(path.c_str(), "wb"));
     if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error,
-                                              png_quiet_warning);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     volatile bool ok = false;
     if (png && info) {
         if (setjmp(png_jmpbuf(png)) == 0) {
             png_init_io(png, f.get());
             png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, color_type,
-                         PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                         PNG_FILTER_TYPE_DEFAULT);
+                         PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
             setup(png, info);
             png_write_info(png, info);
             for (const uint8_t* row : rows) png_write_row(png, row);
@@ -84,8 +83,8 @@ bool hl_rgb_png_write(const std::string& path, const hl_rgb_image& img) {
     if (img.rgb.size() != size_t(img.width) * size_t(img.height) * 3) return false;
     std::vector<const uint8_t*> rows;
     for (int y = 0; y < img.height; y++) rows.push_back(img.rgb.data() + size_t(y) * img.width * 3);
-    return png_write_rows(path, img.width, img.height, PNG_COLOR_TYPE_RGB,
-                          [](png_structp, png_infop) {}, rows);
+    return png_write_rows(
+        path, img.width, img.height, PNG_COLOR_TYPE_RGB, [](png_structp, png_infop) {}, rows);
 }
 
 bool hl_png_read(const std::string& path, hl_png_image& out, std::string& err) {
@@ -101,8 +100,8 @@ bool hl_png_read(const std::string& path, hl_png_image& out, std::string& err) {
         return false;
     }
     char reason[PNG_REASON] = "damaged or unsupported PNG";
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, reason, png_quiet_error,
-                                            png_quiet_warning);
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, reason, png_quiet_error, png_quiet_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
@@ -209,8 +208,8 @@ bool hl_wav_write(const std::string& path, const std::vector<uint8_t>& samples, 
     put_le(b, 36 + n + (n & 1), 4);
     b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
     put_le(b, 16, 4);
-    put_le(b, 1, 2);     // PCM
-    put_le(b, 1, 2);     // mono
+    put_le(b, 1, 2);  // PCM
+    put_le(b, 1, 2);  // mono
     put_le(b, rate, 4);
     put_le(b, rate, 4);  // bytes per second
     put_le(b, 1, 2);     // block align

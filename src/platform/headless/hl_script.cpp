@@ -18,7 +18,8 @@ struct hl_us_key {
 };
 
 // Indexed by PC set-1 scan code; keypad digits share their codes with the arrow block
-// (the extended flag is dropped), so they give no character here.
+// (the extended flag is dropped), so they give no character here. Six codes a row.
+// clang-format off
 static constexpr hl_us_key HL_US[0x59] = {
     {0, 0},       {27, 27},     {'1', '!'},   {'2', '@'},   {'3', '#'},   {'4', '$'},
     {'5', '%'},   {'6', '^'},   {'7', '&'},   {'8', '*'},   {'9', '('},   {'0', ')'},
@@ -36,6 +37,7 @@ static constexpr hl_us_key HL_US[0x59] = {
     {'+', '+'},   {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},
     {0, 0},       {0, 0},       {0, 0},       {0, 0},       {0, 0},
 };
+// clang-format on
 
 uint8_t hl_us_char(uint8_t scan, bool shift) {
     if (scan >= sizeof HL_US / sizeof HL_US[0]) return 0;
@@ -62,19 +64,29 @@ static void hl_queue(uint32_t tick, uint8_t kind, uint8_t scan, uint32_t value,
     hl.script.emplace(tick, hl_event{kind, scan, value, path});
 }
 
-static uint32_t hl_next_tick(uint32_t tick) { return tick == UINT32_MAX ? tick : tick + 1; }
+static uint32_t hl_next_tick(uint32_t tick) {
+    return tick == UINT32_MAX ? tick : tick + 1;
+}
 
 void hl_queue_key(uint32_t tick, uint8_t scan) {
     hl_queue(tick, HL_EV_PRESS, scan, 0);
     hl_queue(hl_next_tick(tick), HL_EV_UP, scan, 0);
 }
-void hl_queue_down(uint32_t tick, uint8_t scan) { hl_queue(tick, HL_EV_DOWN, scan, 0); }
-void hl_queue_up(uint32_t tick, uint8_t scan) { hl_queue(tick, HL_EV_UP, scan, 0); }
-void hl_queue_char(uint32_t tick, uint8_t code) { hl_queue(tick, HL_EV_CHAR, 0, code); }
+void hl_queue_down(uint32_t tick, uint8_t scan) {
+    hl_queue(tick, HL_EV_DOWN, scan, 0);
+}
+void hl_queue_up(uint32_t tick, uint8_t scan) {
+    hl_queue(tick, HL_EV_UP, scan, 0);
+}
+void hl_queue_char(uint32_t tick, uint8_t code) {
+    hl_queue(tick, HL_EV_CHAR, 0, code);
+}
 void hl_queue_activate(uint32_t tick, int active) {
     hl_queue(tick, HL_EV_ACTIVATE, 0, active ? 1 : 0);
 }
-void hl_queue_close(uint32_t tick) { hl_queue(tick, HL_EV_CLOSE, 0, 0); }
+void hl_queue_close(uint32_t tick) {
+    hl_queue(tick, HL_EV_CLOSE, 0, 0);
+}
 void hl_queue_shot(uint32_t tick, const std::string& png_path) {
     hl_queue(tick, HL_EV_SHOT, 0, 0, png_path);
 }
@@ -124,9 +136,15 @@ static void hl_deliver(const hl_event& e) {
             hl.queue.push_back(plat_msg{PLAT_MSG_KEYUP, e.scan});
             hl_note_shift(e.scan, false);
             break;
-        case HL_EV_CHAR: hl.queue.push_back(plat_msg{PLAT_MSG_CHAR, e.value}); break;
-        case HL_EV_ACTIVATE: hl.queue.push_back(plat_msg{PLAT_MSG_ACTIVATE, e.value}); break;
-        case HL_EV_CLOSE: hl.queue.push_back(plat_msg{PLAT_MSG_CLOSE, 0}); break;
+        case HL_EV_CHAR:
+            hl.queue.push_back(plat_msg{PLAT_MSG_CHAR, e.value});
+            break;
+        case HL_EV_ACTIVATE:
+            hl.queue.push_back(plat_msg{PLAT_MSG_ACTIVATE, e.value});
+            break;
+        case HL_EV_CLOSE:
+            hl.queue.push_back(plat_msg{PLAT_MSG_CLOSE, 0});
+            break;
         case HL_EV_SHOT:
             if (!hl_write_screen_png(e.path))
                 std::fprintf(stderr, "tqworm-headless: cannot write %s\n", e.path.c_str());
@@ -154,7 +172,7 @@ static bool hl_parse_number(const std::string& s, uint64_t max, uint64_t* out) {
     }
     for (; i < s.size(); i++) {
         char c = s[i];
-        int d = c >= '0' && c <= '9'   ? c - '0'
+        int d = c >= '0' && c <= '9'                 ? c - '0'
                 : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
                 : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                      : -1;
@@ -188,11 +206,21 @@ static bool hl_parse_quoted(const std::string& s, size_t& i, std::string& out, s
         }
         if (++i >= s.size()) break;
         switch (s[i]) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'x': {
                 int h = i + 1 < s.size() ? hl_hex_digit(s[i + 1]) : -1;
                 int l = i + 2 < s.size() ? hl_hex_digit(s[i + 2]) : -1;
@@ -204,7 +232,9 @@ static bool hl_parse_quoted(const std::string& s, size_t& i, std::string& out, s
                 i += 2;
                 break;
             }
-            default: err = std::string("unknown escape \\") + s[i]; return false;
+            default:
+                err = std::string("unknown escape \\") + s[i];
+                return false;
         }
     }
     err = "unterminated string";
@@ -332,14 +362,22 @@ bool hl_load_script(const std::string& path, std::string& err) {
     }
     for (const hl_parsed& p : lines) {
         const std::string& ev = p.event;
-        if (ev == "key") hl_queue_key(p.tick, uint8_t(p.number));
-        else if (ev == "down") hl_queue_down(p.tick, uint8_t(p.number));
-        else if (ev == "up") hl_queue_up(p.tick, uint8_t(p.number));
-        else if (ev == "char") hl_queue_char(p.tick, uint8_t(p.number));
-        else if (ev == "activate") hl_queue_activate(p.tick, int(p.number));
-        else if (ev == "close") hl_queue_close(p.tick);
-        else if (ev == "text") hl_queue_text(p.tick, p.text);
-        else if (ev == "shot") hl_queue_shot(p.tick, p.text);
+        if (ev == "key")
+            hl_queue_key(p.tick, uint8_t(p.number));
+        else if (ev == "down")
+            hl_queue_down(p.tick, uint8_t(p.number));
+        else if (ev == "up")
+            hl_queue_up(p.tick, uint8_t(p.number));
+        else if (ev == "char")
+            hl_queue_char(p.tick, uint8_t(p.number));
+        else if (ev == "activate")
+            hl_queue_activate(p.tick, int(p.number));
+        else if (ev == "close")
+            hl_queue_close(p.tick);
+        else if (ev == "text")
+            hl_queue_text(p.tick, p.text);
+        else if (ev == "shot")
+            hl_queue_shot(p.tick, p.text);
     }
     return true;
 }

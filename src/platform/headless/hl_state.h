@@ -12,8 +12,8 @@
 #include "platform/platform.h"
 
 enum hl_event_kind : uint8_t {
-    HL_EV_PRESS,     // key down + its US character (computed at delivery, from the shift state)
-    HL_EV_TYPED,     // key down + a given character (text)
+    HL_EV_PRESS,  // key down + its US character (computed at delivery, from the shift state)
+    HL_EV_TYPED,  // key down + a given character (text)
     HL_EV_DOWN,
     HL_EV_UP,
     HL_EV_CHAR,

@@ -1,5 +1,7 @@
 // Entry of the headless programs: reads the runner's options, sets up the backend
 // (script, clock, captures) and hands the game words to WinMain.
+#include "shell/main.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "platform/headless/headless.h"
 #include "platform/plat_common.h"
-#include "shell/main.h"
 
 // Without --max-ticks the runner still ends a run that never stops by itself.
 constexpr uint32_t HL_DEFAULT_MAX_TICKS = 1000000;

@@ -1,8 +1,9 @@
 // Entry of the windowed programs: hands the command-line words to WinMain as one text.
+#include "shell/main.h"
+
 #include <string>
 
 #include "platform/plat_common.h"
-#include "shell/main.h"
 
 int main(int argc, char** argv) {
     std::string text = plat_cmdline_text(argc, argv);

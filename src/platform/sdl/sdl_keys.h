@@ -10,6 +10,7 @@
 // PC set-1 code of each SDL scan code, extended prefix dropped (so the arrow block and
 // the keypad's arrows give the same codes); 0: the key is not passed on. Media keys
 // are left out on purpose: without their prefix they would read as letter keys.
+// clang-format off
 constexpr std::array<uint8_t, 232> sdl_set1_table = [] {
     std::array<uint8_t, 232> t{};
     const uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
@@ -42,6 +43,7 @@ constexpr std::array<uint8_t, 232> sdl_set1_table = [] {
     for (int i = 0; i < 8; i++) t[224 + i] = mods[i];
     return t;
 }();
+// clang-format on
 
 constexpr uint8_t sdl_scan_to_set1(int sdl_scancode) {
     return sdl_scancode >= 0 && size_t(sdl_scancode) < sdl_set1_table.size()
@@ -50,6 +52,7 @@ constexpr uint8_t sdl_scan_to_set1(int sdl_scancode) {
 }
 
 // Unicode code points of the Windows-1251 bytes 0x80..0xFF (0: no character).
+// clang-format off
 constexpr std::array<uint16_t, 128> sdl_cp1251_high = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
@@ -68,6 +71,7 @@ constexpr std::array<uint16_t, 128> sdl_cp1251_high = {
     0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
+// clang-format on
 
 // Windows-1251 byte of a code point; 0 when it has none (control characters included,
 // which the backend makes from key downs instead).

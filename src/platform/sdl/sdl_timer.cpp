@@ -46,7 +46,9 @@ static void timer_run(uint32_t period_ms, void (*tick)(), uint64_t generation) {
     }
 }
 
-static void timer_stop_at_exit() { plat_timer_stop(); }
+static void timer_stop_at_exit() {
+    plat_timer_stop();
+}
 
 int plat_timer_start(uint32_t period_ms, void (*tick)()) {
     if (!tick || period_ms == 0) return 0;

@@ -67,9 +67,13 @@ void sdl_present_update_scale() {
     SDL_RenderSetIntegerScale(sdl_renderer, w >= DISP_W && h >= DISP_H ? SDL_TRUE : SDL_FALSE);
 }
 
-uint32_t sdl_present_interval_ms() { return (1000 + refresh_hz - 1) / refresh_hz; }
+uint32_t sdl_present_interval_ms() {
+    return (1000 + refresh_hz - 1) / refresh_hz;
+}
 
-void sdl_present_force() { present_forced = true; }
+void sdl_present_force() {
+    present_forced = true;
+}
 
 static void show(SDL_Texture* t) {
     SDL_SetRenderDrawColor(sdl_renderer, 0, 0, 0, 255);
@@ -131,7 +135,9 @@ void plat_con_client(int* left, int* top, int* right, int* bottom) {
     *bottom = PLAT_CON_H;
 }
 
-void plat_con_pixel(int x, int y, uint32_t rgb) { plat_con_surface_pixel(con, x, y, rgb); }
+void plat_con_pixel(int x, int y, uint32_t rgb) {
+    plat_con_surface_pixel(con, x, y, rgb);
+}
 
 void plat_con_fill_bg(int left, int top, int right, int bottom) {
     plat_con_surface_fill_bg(con, left, top, right, bottom);
@@ -189,4 +195,6 @@ void plat_display_palette(const uint8_t entries[1024]) {
 }
 
 // The texture keeps nothing that can be lost; show the whole frame again.
-void plat_display_restore() { present_forced = true; }
+void plat_display_restore() {
+    present_forced = true;
+}

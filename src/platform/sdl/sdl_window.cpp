@@ -15,9 +15,11 @@
 
 // The table is indexed by SDL's numbers; these pin it to the header's names.
 static_assert(sdl_scan_to_set1(SDL_SCANCODE_A) == 0x1E && sdl_scan_to_set1(SDL_SCANCODE_Z) == 0x2C);
-static_assert(sdl_scan_to_set1(SDL_SCANCODE_UP) == 0x48 && sdl_scan_to_set1(SDL_SCANCODE_KP_8) == 0x48);
+static_assert(sdl_scan_to_set1(SDL_SCANCODE_UP) == 0x48 &&
+              sdl_scan_to_set1(SDL_SCANCODE_KP_8) == 0x48);
 static_assert(sdl_scan_to_set1(SDL_SCANCODE_KP_ENTER) == 0x1C);
-static_assert(sdl_scan_to_set1(SDL_SCANCODE_RGUI) == 0x5C && sdl_scan_to_set1(SDL_SCANCODE_F24) == 0x76);
+static_assert(sdl_scan_to_set1(SDL_SCANCODE_RGUI) == 0x5C &&
+              sdl_scan_to_set1(SDL_SCANCODE_F24) == 0x76);
 
 SDL_Window* sdl_window = nullptr;
 SDL_Renderer* sdl_renderer = nullptr;
@@ -73,12 +75,17 @@ int plat_window_open(const char* title, int width, int height) {
 
 static int desktop_size(bool want_width) {
     SDL_DisplayMode mode;
-    if (!sdl_video_init() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return want_width ? 640 : 480;
+    if (!sdl_video_init() || SDL_GetDesktopDisplayMode(0, &mode) != 0)
+        return want_width ? 640 : 480;
     return want_width ? mode.w : mode.h;
 }
 
-int plat_screen_width() { return desktop_size(true); }
-int plat_screen_height() { return desktop_size(false); }
+int plat_screen_width() {
+    return desktop_size(true);
+}
+int plat_screen_height() {
+    return desktop_size(false);
+}
 
 void plat_cursor_show(int show) {
     if (video_up) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
@@ -86,7 +93,9 @@ void plat_cursor_show(int show) {
 
 // ---- Events to messages ------------------------------------------------------------------
 
-static void push(uint8_t type, uint32_t value) { messages.push_back(plat_msg{type, value}); }
+static void push(uint8_t type, uint32_t value) {
+    messages.push_back(plat_msg{type, value});
+}
 
 static void push_close() {
     // SDL reports a closed window twice (the window's close, then quit): one is enough.
@@ -105,11 +114,16 @@ static void toggle_full_screen() {
 static uint8_t control_char(const SDL_Keysym& k) {
     switch (k.scancode) {
         case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER: return 13;
-        case SDL_SCANCODE_ESCAPE: return 27;
-        case SDL_SCANCODE_BACKSPACE: return 8;
-        case SDL_SCANCODE_TAB: return 9;
-        default: break;
+        case SDL_SCANCODE_KP_ENTER:
+            return 13;
+        case SDL_SCANCODE_ESCAPE:
+            return 27;
+        case SDL_SCANCODE_BACKSPACE:
+            return 8;
+        case SDL_SCANCODE_TAB:
+            return 9;
+        default:
+            break;
     }
     if (!(k.mod & KMOD_CTRL)) return 0;
     if (k.sym >= SDLK_a && k.sym <= SDLK_z) return uint8_t(k.sym - SDLK_a + 1);
@@ -150,7 +164,9 @@ static void translate(const SDL_Event& e) {
     }
     switch (e.type) {
         case SDL_KEYDOWN:
-        case SDL_KEYUP: translate_key(e.key); break;
+        case SDL_KEYUP:
+            translate_key(e.key);
+            break;
         case SDL_TEXTINPUT: {
             // Alt+letter is a system key, not typing (AltGr, the right Alt, still types).
             if (key_mods & KMOD_LALT) break;
@@ -161,19 +177,35 @@ static void translate(const SDL_Event& e) {
         }
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_FOCUS_GAINED: push(PLAT_MSG_ACTIVATE, 1); break;
-                case SDL_WINDOWEVENT_FOCUS_LOST: push(PLAT_MSG_ACTIVATE, 0); break;
-                case SDL_WINDOWEVENT_CLOSE: push_close(); break;
-                case SDL_WINDOWEVENT_SIZE_CHANGED: sdl_present_update_scale(); [[fallthrough]];
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    push(PLAT_MSG_ACTIVATE, 1);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    push(PLAT_MSG_ACTIVATE, 0);
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    push_close();
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    sdl_present_update_scale();
+                    [[fallthrough]];
                 case SDL_WINDOWEVENT_EXPOSED:
-                case SDL_WINDOWEVENT_RESTORED: sdl_present_force(); break;
-                default: break;
+                case SDL_WINDOWEVENT_RESTORED:
+                    sdl_present_force();
+                    break;
+                default:
+                    break;
             }
             break;
         case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET: sdl_present_force(); break;
-        case SDL_QUIT: push_close(); break;
-        default: break;
+        case SDL_RENDER_DEVICE_RESET:
+            sdl_present_force();
+            break;
+        case SDL_QUIT:
+            push_close();
+            break;
+        default:
+            break;
     }
 }
 
@@ -206,8 +238,8 @@ void plat_msg_wait() {
     }
     // The timer thread's event ends the wait at the next tick; the timeout is a
     // safety net and, without a timer, the pace of presentation.
-    int timeout = sdl_timer_running() ? int(sdl_timer_period_ms()) + 5
-                                      : int(sdl_present_interval_ms());
+    int timeout =
+        sdl_timer_running() ? int(sdl_timer_period_ms()) + 5 : int(sdl_present_interval_ms());
     if (driver_polls) {
         pump();
         if (!messages.empty()) return;
@@ -225,7 +257,9 @@ void plat_msg_wait() {
 
 // ---- Process ----------------------------------------------------------------------------
 
-uint32_t plat_calendar_time() { return uint32_t(std::time(nullptr)); }
+uint32_t plat_calendar_time() {
+    return uint32_t(std::time(nullptr));
+}
 
 const char* plat_exe_dir() {
     static std::string dir = [] {
