@@ -75,7 +75,9 @@ bool parse_source(int& i, int argc, char** argv, level_source& src) {
     return false;
 }
 
-bool load_levels(const level_source& src, std::string& err) {
+// archive_loaded: the archive is in memory already (its images are bound; opening it again
+// would free them).
+bool load_levels(const level_source& src, std::string& err, bool archive_loaded = false) {
     world_ready();
     size_t mark = hl_log().size();
     if (!src.from_archive()) {
@@ -87,7 +89,9 @@ bool load_levels(const level_source& src, std::string& err) {
         }
         return true;
     }
-    if (!archive_open(src.archive.empty() ? default_archive() : src.archive, err)) return false;
+    if (!archive_loaded &&
+        !archive_open(src.archive.empty() ? default_archive() : src.archive, err))
+        return false;
     uint32_t size = 0;
     const uint8_t* stream = rhf_find_sized("LEVELS.DAT", &size);
     if (!stream) {
@@ -299,8 +303,7 @@ int run_render(int argc, char** argv) {
         return 1;
     }
     std::vector<uint8_t> palette(pal, pal + 768);
-    if (src.from_archive()) src.archive = images;
-    if (!load_levels(src, err)) {
+    if (!load_levels(src, err, true)) {
         std::fprintf(stderr, "tqtool render-level: %s\n", err.c_str());
         return 1;
     }
