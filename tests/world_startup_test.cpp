@@ -52,6 +52,7 @@ TEST_F(Startup, ScriptsTheProgramRefuses) {
                      "  press any key to exit...\n"},
         {scenes(70), "\n! too many levels: at most 63 fit beside the demo\n"},
         {"name Early\nscene\n", ". processing levels...\n! syntax error in external file\n"},
+        {"# nothing but a comment\n", ". processing levels...\n! no levels to play\n"},
         {"scene\nplane xz 0 0 0 3 3\nscene\nteleport a 0 0 b 1\n",
          "\n! syntax error in external file\n"},
         {"scene name Wide\nplane xy 0 0 0 90 2\n",

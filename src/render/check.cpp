@@ -253,6 +253,7 @@ void levels_verify() {
                       MAX_SCENES - 1);
         fatal_error(text);
     }
+    if (scene_count == 0) fatal_error("\n! no levels to play\n");
     for (uint16_t i = 0; i < scene_count; i++) {
         check_report r;
         if (scene_check(&scene_table[i], i, CHECK_LOAD, &r)) {

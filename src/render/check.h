@@ -20,7 +20,8 @@ enum : int { CHECK_LOAD = 0, CHECK_FULL = 1 };
 int scene_check(scene* s, int level, int mode, check_report* out);
 
 // Start-up: checks every level in the table (all but the demonstration scene, which is
-// appended after) and ends with a fatal message naming the first level in fault.
+// appended after) and ends with a fatal message naming the first level in fault; a table
+// with too many levels or none at all is refused too.
 void levels_verify();
 
 // Start-up steps 10 and 11: ". processing levels...", the levels from the external script
