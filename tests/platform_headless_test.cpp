@@ -241,6 +241,12 @@ TEST_F(Headless, TickLimitSendsOneCloseAndAutokeyAnswersWaits) {
     std::vector<timed_msg> got = run_until(8);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], (timed_msg{3, PLAT_MSG_CLOSE, 0}));
+    // A program that ignores the close request is ended rather than left to hang.
+    EXPECT_EXIT(
+        {
+            for (;;) plat_msg_wait();
+        },
+        ::testing::ExitedWithCode(3), "did not end within 6000 ticks of the close request");
 
     hl_reset();
     hl_set_autokey(1);

@@ -20,13 +20,15 @@ void hl_queue_char(uint32_t tick, uint8_t code);
 void hl_queue_activate(uint32_t tick, int active);
 void hl_queue_close(uint32_t tick);
 void hl_queue_shot(uint32_t tick, const std::string& png_path);
-// Reads a runner script (see the README); false with a message in err on a bad line.
+// Reads a runner script (see the README; quoted strings know \" \\ \n \r \t \xHH);
+// false with a message in err ("FILE:LINE: what") on a bad line, and then queues nothing.
 bool hl_load_script(const std::string& path, std::string& err);
 
 // When set, a wait for input with nothing queued gets an Enter key press at once
 // (tqtool uses it so that a loader's "press a key" never blocks).
 void hl_set_autokey(int on);
-// After this many virtual ticks the backend sends a close request (0 = never).
+// After this many virtual ticks the backend sends a close request (0 = never); a program
+// still running 6000 ticks after it is ended with code 3 and a message, never left to hang.
 void hl_set_max_ticks(uint32_t n);
 void hl_set_calendar_time(uint32_t seconds);
 uint32_t hl_virtual_ticks();
