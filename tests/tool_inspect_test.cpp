@@ -1,4 +1,6 @@
 // tqtool's look into an archive: list, extract and show, and their refusals.
+#include <cstring>
+
 #include "content_tool.h"
 #include "platform/headless/headless.h"
 #include "video/video.h"
@@ -17,7 +19,8 @@ TEST(ToolInspect, ExtractGivesTheEntryBytes) {
 }
 
 // An image comes out as an indexed PNG of its own size in the archive's palette, with the
-// pixels the game's decoder draws; the sheet holds every image, enlarged.
+// pixels the game's decoder draws and its transparent pixels see-through; the sheet holds
+// every image, enlarged.
 TEST(ToolInspect, ShowDrawsImagesWithTheArchivePalette) {
     const std::string dir = fresh_dir();
     tool_run r = tqtool(dir, "show '" + packed_archive() + "' CRESTPIC.HPX crest.png");
@@ -35,13 +38,20 @@ TEST(ToolInspect, ShowDrawsImagesWithTheArchivePalette) {
     EXPECT_EQ(png.height, img[2] | img[3] << 8);
     ASSERT_GE(png.palette.size(), 768u);
     for (int i = 0; i < 768; ++i) ASSERT_EQ(png.palette[i], pal[i] * 4) << i;
-    std::vector<uint8_t> screen(size_t(SCREEN_W) * SCREEN_H, 0);
+    const uint8_t MARK = 0xEE;
+    std::vector<uint8_t> screen(size_t(SCREEN_W) * SCREEN_H, MARK);
     v_pitch = SCREEN_W;
     pen_x = pen_y = 0;
     v_rle_to(img, screen.data());
+    int clear = 0;
     for (int y = 0; y < png.height; ++y)
-        for (int x = 0; x < png.width; ++x)
-            ASSERT_EQ(png.pixels[size_t(y) * png.width + x], screen[size_t(y) * SCREEN_W + x]);
+        for (int x = 0; x < png.width; ++x) {
+            const uint8_t c = png.pixels[size_t(y) * png.width + x];
+            const bool see_through = c < png.alpha.size() && png.alpha[c] == 0;
+            clear += see_through;
+            ASSERT_EQ(see_through ? MARK : c, screen[size_t(y) * SCREEN_W + x]) << x << ", " << y;
+        }
+    EXPECT_GT(clear, 0) << "the logo's corners are transparent";
 
     r = tqtool(dir, "show '" + packed_archive() + "' --sheet sheet.png");
     ASSERT_EQ(r.code, 0) << r.err;
@@ -49,6 +59,30 @@ TEST(ToolInspect, ShowDrawsImagesWithTheArchivePalette) {
     ASSERT_TRUE(hl_png_read(dir + "/sheet.png", sheet, err)) << err;
     EXPECT_GE(sheet.width, png.width * 2);
     EXPECT_GE(sheet.height, png.height * 2);
+}
+
+// What show writes is an override pack takes back: every image shown and packed again
+// gives the archive it came from.
+TEST(ToolInspect, ShownImagesPackBackUnchanged) {
+    const std::string dir = fresh_dir();
+    const std::string content = copy_content(dir);
+    fs::create_directories(content + "/images");
+    ASSERT_TRUE(load_archive(packed_archive()));
+    std::vector<std::string> images;
+    for (uint16_t i = 0; i < rhf_count; ++i) {
+        const std::string name(rhf_dir[i].name, strnlen(rhf_dir[i].name, 32));
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".HPX") == 0)
+            images.push_back(name);
+    }
+    ASSERT_FALSE(images.empty());
+    for (const std::string& name : images) {
+        const std::string png = "content/images/" + name.substr(0, name.size() - 4) + ".png";
+        const tool_run r = tqtool(dir, "show '" + packed_archive() + "' " + name + " " + png);
+        ASSERT_EQ(r.code, 0) << name << ": " << r.err;
+    }
+    const tool_run r = tqtool(dir, "pack content again.rhf");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(slurp(dir + "/again.rhf") == slurp(packed_archive()));
 }
 
 TEST(ToolInspect, BadRequestsAreRefused) {

@@ -1,5 +1,7 @@
-// The modder's look into an archive: "list", "extract" and "show" (one image, or a
-// labelled contact sheet of them all), all through the game's own readers.
+// The modder's look into an archive: "list", "extract" and "show" (one image as an
+// editable indexed PNG, or a labelled contact sheet of them all), through the game's readers.
+#include <png.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -104,7 +106,38 @@ bool decode(const uint8_t* img, uint32_t size, canvas& screen, int& w, int& h) {
     return true;
 }
 
-constexpr uint8_t SHEET_BACK = 3, SHEET_CELL = 6, SHEET_LABEL = 163, TRANSPARENT = 0;
+constexpr uint8_t SHEET_BACK = 3, SHEET_CELL = 6, SHEET_LABEL = 163;
+
+// An indexed PNG of w x h pixels in the given palette; colour `key` (if 0..255) is
+// transparent.
+bool png_write_keyed(const std::string& path, const std::vector<uint8_t>& px, int w, int h,
+                     const std::vector<uint8_t>& rgb, int key) {
+    // Everything with a destructor is made before setjmp, which libpng's errors jump to.
+    png_color pal[256];
+    for (int i = 0; i < 256; ++i) pal[i] = {rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]};
+    png_byte alpha[256];
+    std::fill(alpha, alpha + 256, png_byte(255));
+    if (key >= 0) alpha[key] = 0;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, pal, 256);
+    if (key >= 0) png_set_tRNS(png, info, alpha, key + 1, nullptr);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y) png_write_row(png, &px[size_t(y) * w]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
 
 int show_sheet(const char* path, const char* out, const std::vector<uint8_t>& rgb) {
     std::vector<int> images;
@@ -187,13 +220,30 @@ int run_show(int argc, char** argv) {
         std::fprintf(stderr, "tqtool: %s: no entry %s\n", argv[1], argv[2]);
         return 1;
     }
-    canvas screen(SCREEN_W, SCREEN_H, TRANSPARENT);
+    // Drawn twice on different grounds: a pixel that keeps both is a transparent one.
+    canvas dark(SCREEN_W, SCREEN_H, 0), light(SCREEN_W, SCREEN_H, 255);
     int w = 0, h = 0;
-    if (!decode(p, size, screen, w, h)) {
+    if (!decode(p, size, dark, w, h) || !decode(p, size, light, w, h)) {
         std::fprintf(stderr, "tqtool: %s: %s is not a valid run-length image\n", argv[1], argv[2]);
         return 1;
     }
-    if (!hl_png_write(argv[3], screen.px.data(), SCREEN_W, w, h, rgb.data())) {
+    std::vector<uint8_t> px(size_t(w) * h);
+    std::vector<bool> clear(px.size()), used(256);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * SCREEN_W + x, o = size_t(y) * w + x;
+            clear[o] = dark.px[i] == 0 && light.px[i] == 255;
+            px[o] = dark.px[i];
+            if (!clear[o]) used[px[o]] = true;
+        }
+    // Transparent pixels take a colour the image does not use, marked see-through in the
+    // PNG, so the file can be edited and packed back as an override.
+    int key = -1;
+    for (int c = 255; c >= 0 && key < 0; --c)
+        if (!used[c]) key = c;
+    for (size_t o = 0; o < px.size(); ++o)
+        if (clear[o]) px[o] = uint8_t(key < 0 ? 0 : key);
+    if (!png_write_keyed(argv[3], px, w, h, rgb, key)) {
         std::fprintf(stderr, "tqtool: %s: cannot write\n", argv[3]);
         return 1;
     }
