@@ -3,6 +3,7 @@
 // their names say, and nothing drawn on a cell leaves it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -56,6 +57,22 @@ protected:
         cell_to_screen(&p, uint16_t(col), uint16_t(row));
         v_rle(img);
         return written();
+    }
+    // The pixels where an image drawn over its face's plain tile differs from the tile:
+    // the shape of a piece or an object.
+    std::vector<bool> shape(const uint8_t* img, const plane& p, int col, int row) {
+        static const char* const tiles[3] = {"LSIDE", "RSIDE", "TOP"};
+        const uint8_t* tile = image(tiles[p.orient]);
+        std::vector<bool> w(size_t(SCREEN_W) * SCREEN_H);
+        if (!tile) return w;
+        footprint(tile, p, col, row);
+        std::vector<uint8_t> plain(buf);
+        v_rle(img);
+        for (int y = 0; y < SCREEN_H; y++)
+            for (int x = 0; x < SCREEN_W; x++)
+                w[size_t(y) * SCREEN_W + x] =
+                    buf[size_t(y) * PITCH + x] != plain[size_t(y) * PITCH + x];
+        return w;
     }
     std::vector<bool> written() const {
         std::vector<bool> w(size_t(SCREEN_W) * SCREEN_H);
@@ -204,7 +221,7 @@ TEST_F(ArtCells, BodyPiecesReachExactlyTheSidesTheirCodesName) {
             std::string name = std::string(PREFIX[o]) + "W" + code;
             const uint8_t* img = image(name);
             ASSERT_NE(img, nullptr);
-            std::vector<bool> reached = sides_reached(p, footprint(img, p, 0, 0));
+            std::vector<bool> reached = sides_reached(p, shape(img, p, 0, 0));
             for (int k = 0; k < 4; k++)
                 EXPECT_EQ(reached[k], code[k] == '1') << name << " at the side in direction " << k;
         }
@@ -256,8 +273,8 @@ TEST_F(ArtCells, StraightPiecesJoinAcrossTheEdgesOfABox) {
     for (const crossing& c : crossings) {
         const uint8_t *ia = image(c.a_piece), *ib = image(c.b_piece);
         ASSERT_TRUE(ia && ib);
-        std::vector<bool> w = footprint(ia, *c.a, c.ac, c.ar);
-        std::vector<bool> wb = footprint(ib, *c.b, c.bc, c.br);
+        std::vector<bool> w = shape(ia, *c.a, c.ac, c.ar);
+        std::vector<bool> wb = shape(ib, *c.b, c.bc, c.br);
         for (size_t i = 0; i < w.size(); i++) w[i] = w[i] || wb[i];
         EXPECT_TRUE(connected(w)) << c.what << ": the worm breaks at the edge";
     }
@@ -271,7 +288,7 @@ TEST_F(ArtCells, HeadsJoinTheBodyBehindThem) {
             std::string name = std::string(PREFIX[o]) + "WH" + std::to_string(d);
             const uint8_t* img = image(name);
             ASSERT_NE(img, nullptr);
-            EXPECT_TRUE(sides_reached(p, footprint(img, p, 0, 0))[(d + 2) % 4]) << name;
+            EXPECT_TRUE(sides_reached(p, shape(img, p, 0, 0))[(d + 2) % 4]) << name;
         }
     }
 }
@@ -286,9 +303,11 @@ const cell_image_set CELL_IMAGES[] = {
     {"W1100", 0}, {"WH", 4},    {"EA", 3},    {"CA", 5},    {"TA", 3},
 };
 
-// Worm pieces, heads and objects are drawn over the tile and erased by drawing the tile
-// again, so each must stay inside the tile's own pixels; animated frames must differ.
-TEST_F(ArtCells, EverythingDrawnOnACellStaysInsideIt) {
+// Worm pieces, heads and objects are erased by drawing the tile again, and each replaces
+// what was drawn on its cell before (the body piece the head, a charge's smaller frame
+// its larger one, the head an eaten charge): so each covers exactly the tile's pixels.
+// Each shows something on the surface, and every animation frame differs from the last.
+TEST_F(ArtCells, EveryCellImageCoversExactlyItsCell) {
     const char* const tiles[3] = {"LSIDE", "RSIDE", "TOP"};
     // The screen's corners: a scene that fits the screen puts its cells there at most.
     const int pens[][2] = {{0, 0}, {SCREEN_W - 16, SCREEN_H - 12}, {300, 200}};
@@ -303,23 +322,20 @@ TEST_F(ArtCells, EverythingDrawnOnACellStaysInsideIt) {
             x_origin = int16_t(pen[0] - pen_x), y_origin = int16_t(pen[1] - pen_y);
             std::vector<bool> cell = footprint(tile, p, 0, 0);
             for (const cell_image_set& set : CELL_IMAGES) {
+                std::vector<uint8_t> before;
                 for (int f = 0; f < (set.frames ? set.frames : 1); f++) {
                     std::string name = std::string(PREFIX[o]) + set.stem +
                                        (set.frames ? std::to_string(f) : std::string());
                     const uint8_t* img = image(name);
                     ASSERT_NE(img, nullptr);
-                    std::vector<uint8_t> before(buf);
-                    std::vector<bool> w = footprint(img, p, 0, 0);
-                    int outside = 0, drawn = 0;
-                    for (size_t i = 0; i < w.size(); i++) {
-                        drawn += w[i];
-                        outside += w[i] && !cell[i];
-                    }
-                    EXPECT_GT(drawn, 0) << name;
-                    EXPECT_EQ(outside, 0) << name << " at pen " << pen[0] << "," << pen[1];
+                    EXPECT_EQ(footprint(img, p, 0, 0), cell)
+                        << name << " at pen " << pen[0] << "," << pen[1];
                     if (set.frames && f > 0 && set.stem[0] != 'W') {
                         EXPECT_NE(buf, before) << name << " looks like the frame before it";
                     }
+                    before = buf;
+                    std::vector<bool> s = shape(img, p, 0, 0);
+                    EXPECT_NE(std::count(s.begin(), s.end(), true), 0) << name << " shows nothing";
                 }
             }
         }

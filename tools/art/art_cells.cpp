@@ -1,7 +1,9 @@
 // Images drawn on single cells: the surface tiles, the worm's body pieces and heads, and
 // the charge, teleport and exit frames. Each is a function of the cell-space point (u, v)
 // evaluated at the centre of every pixel that belongs to the cell, so nothing leaves the
-// cell and a tile drawn over any of them erases it completely.
+// cell and a tile drawn over any of them erases it completely. Pieces and objects carry
+// the plain surface around their shape: whatever is drawn on a cell replaces all of what
+// was there (the body piece the head, a smaller frame a larger one, the head a charge).
 #include <algorithm>
 #include <cmath>
 
@@ -192,6 +194,17 @@ int exit_pixel(int face, int frame, double u, double v) {
 // The k-th digit of a body code is set when the piece reaches the side in direction k.
 constexpr const char* BODY_CODES[6] = {"1010", "0110", "0011", "1001", "0101", "1100"};
 
+// Lays an image drawn on a cell over the plain surface of that cell.
+void on_surface(image8& img, int face) {
+    for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < img.w; ++x) {
+            double u, v;
+            art_cell_uv(face, x + 0.5, y + 0.5, 1.0, u, v);
+            if (img.at(x, y) < 0 && u >= 0 && u < 1 && v >= 0 && v < 1)
+                img.at(x, y) = int16_t(art_tile_pixel(face, u, v, false, LINE));
+        }
+}
+
 }  // namespace
 
 void art_cell_images(art_list& out) {
@@ -206,6 +219,7 @@ void art_cell_images(art_list& out) {
     }
     for (int f = 0; f < 3; ++f) {
         const std::string pre = PREFIX[f];
+        const size_t first = out.size();
         for (const char* code : BODY_CODES) {
             int sides[2], n = 0;
             for (int k = 0; k < 4; ++k)
@@ -235,5 +249,6 @@ void art_cell_images(art_list& out) {
             out.emplace_back(pre + "TA" + std::to_string(k), paint_cell(f, [&](double u, double v) {
                                  return exit_pixel(f, k, u, v);
                              }));
+        for (size_t i = first; i < out.size(); ++i) on_surface(out[i].second, f);
     }
 }
