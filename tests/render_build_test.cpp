@@ -81,7 +81,7 @@ TEST_F(Build, DemonstrationCubeLinks) {
         EXPECT_EQ(link(0, 0, k), 11) << k;  // and back
         EXPECT_EQ(link(2, 2, k), 4) << k;   // top's edge 2 -> right side's edge 0
         EXPECT_EQ(link(1, 0, k), 10) << k;
-        EXPECT_EQ(link(0, 1, k), 7) << k;   // the two sides meet along y
+        EXPECT_EQ(link(0, 1, k), 7) << k;  // the two sides meet along y
         EXPECT_EQ(link(1, 3, k), 1) << k;
     }
 }
@@ -160,9 +160,9 @@ TEST_F(Build, CellProjection) {
         uint16_t col, row;
         int x, y;
     } cases[] = {
-        {ORIENT_XY, 0, 0, 48, 16},      {ORIENT_XY, 1, 2, 56, 16 + 20},
-        {ORIENT_YZ, 0, 0, 48, 12},      {ORIENT_YZ, 1, 2, 56, 12 + 12},
-        {ORIENT_XZ, 0, 0, 48, 12},      {ORIENT_XZ, 1, 2, 48 + 24, 12 + 4},
+        {ORIENT_XY, 0, 0, 48, 16}, {ORIENT_XY, 1, 2, 56, 16 + 20},
+        {ORIENT_YZ, 0, 0, 48, 12}, {ORIENT_YZ, 1, 2, 56, 12 + 12},
+        {ORIENT_XZ, 0, 0, 48, 12}, {ORIENT_XZ, 1, 2, 48 + 24, 12 + 4},
     };
     for (const auto& c : cases) {
         plane p{c.orient, 2, 3, 4, 5, 5, 0, 0};

@@ -46,8 +46,9 @@ struct Check : testing::Test {
 };
 
 // A 6 x 6 cube with a free run for the worm from its start.
-const std::string cube = "scene time 60\nplane xy 0 0 0 6 6\nplane yz 6 0 0 6 6\n"
-                         "plane xz 0 0 0 6 6\n";
+const std::string cube =
+    "scene time 60\nplane xy 0 0 0 6 6\nplane yz 6 0 0 6 6\n"
+    "plane xz 0 0 0 6 6\n";
 
 TEST_F(Check, AGoodLevelPasses) {
     EXPECT_EQ(problems(cube + "teleport a 1 1 b 1\nteleport b 4 4 a 1\nstart 0 2 1\n", CHECK_FULL),
@@ -83,9 +84,9 @@ TEST_F(Check, LoadRefusals) {
 
 TEST_F(Check, JumpsThatEndAreNoCircle) {
     // a -> b and b -> a with free cells beyond both: a worm passes through.
-    EXPECT_EQ(problems("scene\nplane xy 0 0 0 8 3\nteleport a 2 1 b 1\nteleport b 5 1 a 1\n",
-                       CHECK_LOAD),
-              "");
+    EXPECT_EQ(
+        problems("scene\nplane xy 0 0 0 8 3\nteleport a 2 1 b 1\nteleport b 5 1 a 1\n", CHECK_LOAD),
+        "");
     // A whole screen of cells still fits: 40 x 40 on a top is 640 pixels wide.
     EXPECT_EQ(problems("scene\nplane xz 0 0 0 40 40\n", CHECK_LOAD).find("does not fit"),
               std::string::npos);

@@ -61,9 +61,9 @@ TEST_F(Levels, TableStatements) {
     EXPECT_EQ(s.plane_count, 0);
 
     scene_table_clear();
-    unpack({0, 2, 'H', 'o', 0, 4, 3, 0, 5, 7, 0, 9, 'T', 'Q', 0, 8, 'A', 0, 8, 'B', 0,
-            6, 2, 1, 2, 3, 4, 5, 10, 1, 2, 3, 7, 'a', 1, 1, 'b', 0, 7, 'b', 2, 2, 'a', 5,
-            11, 0x10, 0x01, 0x20, 0x00, 0xFF});
+    unpack({0, 2, 'H', 'o', 0, 4,   3, 0, 5,   7, 0,  9,    'T',  'Q',  0,    8,   'A',
+            0, 8, 'B', 0,   6, 2,   1, 2, 3,   4, 5,  10,   1,    2,    3,    7,   'a',
+            1, 1, 'b', 0,   7, 'b', 2, 2, 'a', 5, 11, 0x10, 0x01, 0x20, 0x00, 0xFF});
     ASSERT_EQ(scene_count, 1);
     const scene& t = scene_table[0];
     EXPECT_STREQ(t.name, "Ho");
@@ -114,13 +114,7 @@ TEST_F(Levels, TableInvalidCodeShowsTheNextByteAndStops) {
 TEST_F(Levels, DamagedTablesStopSafely) {
     // Each stream ends too early somewhere; the walk stops without reading past it.
     const std::vector<std::vector<uint8_t>> streams = {
-        {},
-        {0},
-        {0, 3, 0x2C},
-        {0, 2, 'a', 'b'},
-        {0, 6, 0, 0, 0},
-        {0, 7, 'a'},
-        {0, 11, 1, 0, 2},
+        {},     {0}, {0, 3, 0x2C}, {0, 2, 'a', 'b'}, {0, 6, 0, 0, 0}, {0, 7, 'a'}, {0, 11, 1, 0, 2},
         {0, 1},
     };
     for (const auto& bytes : streams) {
@@ -203,8 +197,8 @@ TEST_F(Levels, ScriptResults) {
         {"scene music TQ_THEME\n", ST_MUSIC, 1},
         {"scene\nbogus\nscene\n", ST_END, 1},
         {"scene bogus scene\n", ST_SCENE, 2},  // only the last word of a line counts
-        {"Scene\n", ST_END, 0},                 // keywords keep their case
-        {"name Early\nscene\n", ST_END, 0},     // nothing to name yet
+        {"Scene\n", ST_END, 0},                // keywords keep their case
+        {"name Early\nscene\n", ST_END, 0},    // nothing to name yet
         {"scene\nteleport a 1 1 b 1\n", ST_END, 1},
         {"scene\nstart 0 0 1\n", ST_END, 1},
         {"name Early scene\n", ST_END, 1},  // a refusal is not undone later on its line
@@ -340,8 +334,8 @@ std::string table_text() {
         const scene& s = scene_table[i];
         std::snprintf(b, sizeof b, "scene '%s' %d %d %d '%s' start %d %d %d %d\n", s.name, s.time,
                       s.growth, s.charges, s.music,
-                      s.start_plane ? int(s.start_plane - s.planes) : -1, s.start_col,
-                      s.start_row, s.start_dir);
+                      s.start_plane ? int(s.start_plane - s.planes) : -1, s.start_col, s.start_row,
+                      s.start_dir);
         t += b;
         t += std::string("brief '") + (s.brief ? s.brief : "(none)") + "'\n";
         for (int k = 0; k < s.plane_count; k++) {
@@ -352,9 +346,10 @@ std::string table_text() {
         }
         for (int k = 0; k < s.obj_count; k++) {
             const obj& o = s.objs[k];
-            std::snprintf(b, sizeof b, " obj %d on %d at %d %d tag %d target %d frames %d/%d %u %u\n",
-                          o.kind, o.plane ? int(o.plane - s.planes) : -1, o.col, o.row, o.tag,
-                          o.target, o.frames, o.period, o.aux_x, o.aux_y);
+            std::snprintf(b, sizeof b,
+                          " obj %d on %d at %d %d tag %d target %d frames %d/%d %u %u\n", o.kind,
+                          o.plane ? int(o.plane - s.planes) : -1, o.col, o.row, o.tag, o.target,
+                          o.frames, o.period, o.aux_x, o.aux_y);
             t += b;
         }
     }

@@ -48,8 +48,9 @@ TEST_F(Startup, ScriptsTheProgramRefuses) {
         std::string script, message;
     } cases[] = {
         {scenes(63), ". processing levels...OK\n"},
-        {scenes(64), ". processing levels...\n! too many levels: at most 63 fit beside the demo\n"
-                     "  press any key to exit...\n"},
+        {scenes(64),
+         ". processing levels...\n! too many levels: at most 63 fit beside the demo\n"
+         "  press any key to exit...\n"},
         {scenes(70), "\n! too many levels: at most 63 fit beside the demo\n"},
         {"name Early\nscene\n", ". processing levels...\n! syntax error in external file\n"},
         {"# nothing but a comment\n", ". processing levels...\n! no levels to play\n"},
@@ -58,7 +59,8 @@ TEST_F(Startup, ScriptsTheProgramRefuses) {
         {"scene name Wide\nplane xy 0 0 0 90 2\n",
          "\n! level 1 \"Wide\": plane 1 (xy at 0, 0, 0, 90 x 2) does not fit the 640 x 480 "
          "screen\n"},
-        {scenes(2) + "scene name Loop\nplane xy 0 0 0 2 1\nteleport a 0 0 b 1\nteleport b 1 0 a 1\n",
+        {scenes(2) +
+             "scene name Loop\nplane xy 0 0 0 2 1\nteleport a 0 0 b 1\nteleport b 1 0 a 1\n",
          "\n! level 3 \"Loop\": teleports lead into each other in a circle (from 'a')\n"},
         {"scene name Off\nplane xy 0 0 0 3 3\nstart 3 0 1\n",
          "\n! level 1 \"Off\": the start (3, 0, direction 1) is not a cell of its plane\n"},
@@ -71,8 +73,7 @@ TEST_F(Startup, ScriptsTheProgramRefuses) {
 }
 
 TEST_F(Startup, MissingScript) {
-    EXPECT_NE(run("-file none.txt").find("\n! syntax error in external file\n"),
-              std::string::npos);
+    EXPECT_NE(run("-file none.txt").find("\n! syntax error in external file\n"), std::string::npos);
 }
 
 }  // namespace

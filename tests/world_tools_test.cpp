@@ -35,8 +35,8 @@ struct Tools : testing::Test {
     }
     // Runs tqtool with the arguments; returns its standard output, sets rc.
     std::string tool(const std::string& args, int& rc) {
-        std::string cmd = "cd '" + dir.string() + "' && '" TQ_BIN_DIR "/tqtool' " + args +
-                          " 2>/dev/null";
+        std::string cmd =
+            "cd '" + dir.string() + "' && '" TQ_BIN_DIR "/tqtool' " + args + " 2>/dev/null";
         std::FILE* p = popen(cmd.c_str(), "r");
         std::string out;
         char buf[4096];
@@ -60,8 +60,8 @@ std::string table_text() {
         const scene& s = scene_table[i];
         std::snprintf(b, sizeof b, "scene '%s' %d %d %d '%s' %d %d %d %d '%s'\n", s.name, s.time,
                       s.growth, s.charges, s.music,
-                      s.start_plane ? int(s.start_plane - s.planes) : -1, s.start_col,
-                      s.start_row, s.start_dir, s.brief ? s.brief : "-");
+                      s.start_plane ? int(s.start_plane - s.planes) : -1, s.start_col, s.start_row,
+                      s.start_dir, s.brief ? s.brief : "-");
         t += b;
         for (int k = 0; k < s.plane_count; k++) {
             const plane& p = s.planes[k];
@@ -129,8 +129,9 @@ TEST_F(Tools, BuiltInLevelsPassTheChecks) {
 }
 
 TEST_F(Tools, ScenesAsJson) {
-    write("one.txt", "scene name \"A, B\" brief Hi\nplane yz 1 2 3 4 5\n"
-                     "teleport a 1 1 b 0\nvis 10 20\n");
+    write("one.txt",
+          "scene name \"A, B\" brief Hi\nplane yz 1 2 3 4 5\n"
+          "teleport a 1 1 b 0\nvis 10 20\n");
     int rc;
     std::string out = tool("scenes --file one.txt", rc);
     EXPECT_EQ(rc, 0);
@@ -148,8 +149,8 @@ TEST_F(Tools, PackFailsOnABadLevel) {
     fs::copy(TQ_SOURCE_DIR "/content", dir / "content", fs::copy_options::recursive);
     write("content/levels/99_loop.txt",
           "scene name Loop\nplane xy 0 0 0 4 1\nteleport a 0 0 b 1\nteleport b 1 0 a 1\n");
-    std::string cmd = "'" TQ_BIN_DIR "/tqtool' pack '" + path("content") + "' '" +
-                      path("out.rhf") + "' 2>'" + path("err.txt") + "'";
+    std::string cmd = "'" TQ_BIN_DIR "/tqtool' pack '" + path("content") + "' '" + path("out.rhf") +
+                      "' 2>'" + path("err.txt") + "'";
     EXPECT_NE(std::system(cmd.c_str()), 0);
     EXPECT_FALSE(fs::exists(dir / "out.rhf"));
     std::ifstream in(dir / "err.txt");

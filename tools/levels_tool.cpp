@@ -105,13 +105,14 @@ bool load_levels(const level_source& src, std::string& err, bool archive_loaded 
 
 // Every problem of the loaded table, one line each naming the level. `music_ok` says
 // whether a music name is available (null: not checked).
-std::vector<std::string> table_problems(bool (*music_ok)(const char* name, void* ctx),
-                                        void* ctx) {
+std::vector<std::string> table_problems(bool (*music_ok)(const char* name, void* ctx), void* ctx) {
     std::vector<std::string> out;
     char line[256];
     if (levels_overflow || scene_count > MAX_SCENES - 1) {
-        std::snprintf(line, sizeof line, "too many levels: at most %d (the demo needs the last "
-                      "record)", MAX_SCENES - 1);
+        std::snprintf(line, sizeof line,
+                      "too many levels: at most %d (the demo needs the last "
+                      "record)",
+                      MAX_SCENES - 1);
         out.push_back(line);
     }
     if (levels_error[0]) out.push_back(std::string("loading stopped early: ") + levels_error);
@@ -187,10 +188,14 @@ std::string json_text(const char* s, size_t max) {
     for (size_t i = 0; i < max && s[i]; i++) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         char b[8];
-        if (c == '"' || c == '\\') o += '\\', o += char(c);
-        else if (c == '\n') o += "\\n";
-        else if (c < 0x20 || c >= 0x7F) std::snprintf(b, sizeof b, "\\u%04x", c), o += b;
-        else o += char(c);
+        if (c == '"' || c == '\\')
+            o += '\\', o += char(c);
+        else if (c == '\n')
+            o += "\\n";
+        else if (c < 0x20 || c >= 0x7F)
+            std::snprintf(b, sizeof b, "\\u%04x", c), o += b;
+        else
+            o += char(c);
     }
     return o + "\"";
 }
@@ -213,8 +218,9 @@ int run_scenes(int argc, char** argv) {
         const scene& s = scene_table[i];
         std::snprintf(b, sizeof b, "%s\n  {\"level\": %d, \"name\": ", i ? "," : "", i + 1);
         j += b + json_text(s.name, sizeof s.name);
-        std::snprintf(b, sizeof b, ", \"time\": %d, \"growth\": %d, \"charges\": %d, \"music\": ",
-                      s.time, s.growth, s.charges);
+        std::snprintf(b, sizeof b,
+                      ", \"time\": %d, \"growth\": %d, \"charges\": %d, \"music\": ", s.time,
+                      s.growth, s.charges);
         j += b + json_text(s.music, sizeof s.music);
         j += ",\n   \"brief\": " + (s.brief ? json_text(s.brief, BRIEF_SIZE) : std::string("null"));
         if (s.start_plane)
@@ -227,10 +233,11 @@ int run_scenes(int argc, char** argv) {
         j += ",\n   \"planes\": [";
         for (uint16_t k = 0; k < s.plane_count; k++) {
             const plane& p = s.planes[k];
-            std::snprintf(b, sizeof b,
-                          "%s\n    {\"orient\": %d, \"x\": %d, \"y\": %d, \"z\": %d, \"width\": %d, "
-                          "\"height\": %d}",
-                          k ? "," : "", p.orient, p.x, p.y, p.z, p.width, p.height);
+            std::snprintf(
+                b, sizeof b,
+                "%s\n    {\"orient\": %d, \"x\": %d, \"y\": %d, \"z\": %d, \"width\": %d, "
+                "\"height\": %d}",
+                k ? "," : "", p.orient, p.x, p.y, p.z, p.width, p.height);
             j += b;
         }
         j += "],\n   \"objects\": [";
@@ -241,10 +248,11 @@ int run_scenes(int argc, char** argv) {
                 std::snprintf(b, sizeof b, "%s\n    {\"kind\": \"vis\", \"x\": %u, \"y\": %u}",
                               k ? "," : "", o.aux_x, o.aux_y);
             else
-                std::snprintf(b, sizeof b,
-                              "%s\n    {\"kind\": \"teleport\", \"plane\": %d, \"col\": %d, \"row\": "
-                              "%d, \"tag\": %d, \"target\": %d, \"frames\": %d, \"period\": %d}",
-                              k ? "," : "", pl, o.col, o.row, o.tag, o.target, o.frames, o.period);
+                std::snprintf(
+                    b, sizeof b,
+                    "%s\n    {\"kind\": \"teleport\", \"plane\": %d, \"col\": %d, \"row\": "
+                    "%d, \"tag\": %d, \"target\": %d, \"frames\": %d, \"period\": %d}",
+                    k ? "," : "", pl, o.col, o.row, o.tag, o.target, o.frames, o.period);
             j += b;
         }
         j += "]}";

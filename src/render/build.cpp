@@ -29,9 +29,17 @@ void span_fill(uint16_t span_index, uint16_t offset, uint16_t count, uint16_t va
     const plane& p = s->planes[span_index / 4];
     uint32_t first = p.link_base, len = p.width;
     switch (span_index % 4) {
-    case 1: first += p.width; len = p.height; break;
-    case 2: first += p.width + p.height; break;
-    case 3: first += 2u * p.width + p.height; len = p.height; break;
+        case 1:
+            first += p.width;
+            len = p.height;
+            break;
+        case 2:
+            first += p.width + p.height;
+            break;
+        case 3:
+            first += 2u * p.width + p.height;
+            len = p.height;
+            break;
     }
     // Spans that no longer follow the four-per-plane numbering must not write past the edge.
     for (uint32_t k = offset; k < uint32_t(offset) + count && k < len; k++)
@@ -103,28 +111,29 @@ void scene_build(scene* s) {
         int X0 = x + z, Y0 = 2 * y + x - z;
         int xa, xb, ya, yb;
         switch (p.orient) {
-        case ORIENT_XY:
-            span_add(0, z, y, x, w);
-            span_add(1, z, uint8_t(x + w), y, h);
-            span_add(0, z, uint8_t(y + h), x, w);
-            span_add(1, z, x, y, h);
-            xa = X0, xb = X0 + w, ya = Y0, yb = 2 * (y + h) + x + w - z;
-            break;
-        case ORIENT_YZ:
-            span_add(2, y, x, z, w);
-            span_add(1, uint8_t(z + w), x, y, h);
-            span_add(2, uint8_t(y + h), x, z, w);
-            span_add(1, z, x, y, h);
-            xa = X0, xb = X0 + w, ya = Y0 - w, yb = 2 * (y + h) + x - z;
-            break;
-        case ORIENT_XZ:
-            span_add(2, y, x, z, w);
-            span_add(0, uint8_t(z + w), y, x, h);
-            span_add(2, y, uint8_t(x + h), z, w);
-            span_add(0, z, y, x, h);
-            xa = X0, xb = X0 + w + h, ya = Y0 - w, yb = 2 * y + x + h - z;
-            break;
-        default: continue;  // no spans, no extent
+            case ORIENT_XY:
+                span_add(0, z, y, x, w);
+                span_add(1, z, uint8_t(x + w), y, h);
+                span_add(0, z, uint8_t(y + h), x, w);
+                span_add(1, z, x, y, h);
+                xa = X0, xb = X0 + w, ya = Y0, yb = 2 * (y + h) + x + w - z;
+                break;
+            case ORIENT_YZ:
+                span_add(2, y, x, z, w);
+                span_add(1, uint8_t(z + w), x, y, h);
+                span_add(2, uint8_t(y + h), x, z, w);
+                span_add(1, z, x, y, h);
+                xa = X0, xb = X0 + w, ya = Y0 - w, yb = 2 * (y + h) + x - z;
+                break;
+            case ORIENT_XZ:
+                span_add(2, y, x, z, w);
+                span_add(0, uint8_t(z + w), y, x, h);
+                span_add(2, y, uint8_t(x + h), z, w);
+                span_add(0, z, y, x, h);
+                xa = X0, xb = X0 + w + h, ya = Y0 - w, yb = 2 * y + x + h - z;
+                break;
+            default:
+                continue;  // no spans, no extent
         }
         min_x = std::min(min_x, xa);
         max_x = std::max(max_x, xb);
@@ -139,9 +148,15 @@ void scene_build(scene* s) {
 void cell_to_screen(const plane* p, uint16_t col, uint16_t row) {
     int c = col, r = row, t = 0, k = 0, cx = c;
     switch (p->orient) {
-    case ORIENT_XY: t = c + 2 * r; break;
-    case ORIENT_YZ: t = 2 * r - c, k = -4; break;
-    default: t = r - c, k = -4, cx = c + r; break;
+        case ORIENT_XY:
+            t = c + 2 * r;
+            break;
+        case ORIENT_YZ:
+            t = 2 * r - c, k = -4;
+            break;
+        default:
+            t = r - c, k = -4, cx = c + r;
+            break;
     }
     pen_x = x_origin + 8 * (p->x + p->z + cx);
     pen_y = y_origin + 4 * (2 * p->y + p->x - p->z) + 4 * t + k;

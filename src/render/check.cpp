@@ -9,8 +9,8 @@
 
 #include "archive/rhf.h"
 #include "render/build.h"
-#include "shell/settings.h"
 #include "shell/console.h"
+#include "shell/settings.h"
 #include "video/video.h"
 #include "world/levels.h"
 #include "world/world.h"
@@ -58,10 +58,18 @@ bool cross(const scene* s, cell_pos& c, int e, int k) {
     if (k2 < 0 || k2 >= len) return false;
     c.p = &q;
     switch (e2) {
-    case 0: c.col = k2, c.row = 0; break;
-    case 1: c.col = q.width - 1, c.row = k2; break;
-    case 2: c.col = k2, c.row = q.height - 1; break;
-    default: c.col = 0, c.row = k2; break;
+        case 0:
+            c.col = k2, c.row = 0;
+            break;
+        case 1:
+            c.col = q.width - 1, c.row = k2;
+            break;
+        case 2:
+            c.col = k2, c.row = q.height - 1;
+            break;
+        default:
+            c.col = 0, c.row = k2;
+            break;
     }
     return true;
 }
@@ -69,10 +77,30 @@ bool cross(const scene* s, cell_pos& c, int e, int k) {
 void move_one(const scene* s, cell_pos& c, int& d) {
     uint8_t before = c.p->orient;
     switch (d) {
-    case 0: if (c.row > 0) c.row--; else cross(s, c, 0, c.col); break;
-    case 1: if (c.col < c.p->width - 1) c.col++; else cross(s, c, 1, c.row); break;
-    case 2: if (c.row < c.p->height - 1) c.row++; else cross(s, c, 2, c.col); break;
-    default: if (c.col > 0) c.col--; else cross(s, c, 3, c.row); break;
+        case 0:
+            if (c.row > 0)
+                c.row--;
+            else
+                cross(s, c, 0, c.col);
+            break;
+        case 1:
+            if (c.col < c.p->width - 1)
+                c.col++;
+            else
+                cross(s, c, 1, c.row);
+            break;
+        case 2:
+            if (c.row < c.p->height - 1)
+                c.row++;
+            else
+                cross(s, c, 2, c.col);
+            break;
+        default:
+            if (c.col > 0)
+                c.col--;
+            else
+                cross(s, c, 3, c.row);
+            break;
     }
     uint8_t after = c.p->orient;
     if (before == ORIENT_XY && after == ORIENT_XZ) d = d == 0 ? 1 : d == 2 ? 3 : d;
@@ -150,8 +178,8 @@ int scene_check(scene* s, int level, int mode, check_report* out) {
             y0 = std::min(y0, pen_y), y1 = std::max(y1, pen_y);
         }
         if (x0 < 0 || y0 < 0 || x1 + 16 > SCREEN_W || y1 + 12 > SCREEN_H) {
-            add(out, "plane %d (%s at %d, %d, %d, %d x %d) does not fit the 640 x 480 screen", i + 1,
-                orient_word(p.orient), p.x, p.y, p.z, p.width, p.height);
+            add(out, "plane %d (%s at %d, %d, %d, %d x %d) does not fit the 640 x 480 screen",
+                i + 1, orient_word(p.orient), p.x, p.y, p.z, p.width, p.height);
             geometry = false;
         } else if (mode == CHECK_FULL && x1 + 16 > PANEL_LEFT) {
             add(out, "plane %d reaches under the status panel (columns %d to 639)", i + 1,
@@ -159,13 +187,14 @@ int scene_check(scene* s, int level, int mode, check_report* out) {
         }
     }
     const plane* sp = s->start_plane ? s->start_plane : &s->planes[0];
-    int start_col = s->start_plane ? s->start_col : 0, start_row = s->start_plane ? s->start_row : 0;
+    int start_col = s->start_plane ? s->start_col : 0,
+        start_row = s->start_plane ? s->start_row : 0;
     int start_dir = s->start_plane ? s->start_dir : 1;
     bool start_ok = true;
     if (sp < s->planes || sp >= s->planes + s->plane_count || start_col >= sp->width ||
         start_row >= sp->height || start_dir > 3) {
-        add(out, "the start (%d, %d, direction %d) is not a cell of its plane", start_col, start_row,
-            start_dir);
+        add(out, "the start (%d, %d, direction %d) is not a cell of its plane", start_col,
+            start_row, start_dir);
         start_ok = false;
     }
     bool teleports_ok = true;

@@ -1,12 +1,13 @@
 // The level table: one stream of coded statements ("LEVELS.DAT"), walked once at start-up.
 // Every read is checked against the stream's size, so a damaged stream stops the walk.
+#include "world/levels.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "shell/console.h"
 #include "shell/keyboard.h"
-#include "world/levels.h"
 #include "world/statements.h"
 #include "world/world.h"
 
@@ -50,9 +51,9 @@ bool rd_str(rd_cursor& c, const char*& s) {
 }
 
 const char* st_word(uint8_t code) {
-    static const char* const words[12] = {"scene", "?",      "name",  "time",
+    static const char* const words[12] = {"scene",  "?",       "name",  "time",
                                           "growth", "charges", "plane", "teleport",
-                                          "brief", "music",   "start", "vis"};
+                                          "brief",  "music",   "start", "vis"};
     return code < 12 ? words[code] : "?";
 }
 
@@ -88,33 +89,53 @@ void levels_unpack(const uint8_t* stream, uint32_t size) {
         uint16_t v, w;
         const char* s;
         switch (code) {
-        case ST_SCENE: lv_scene(); break;
-        case ST_NAME: ok = rd_str(c, s) && ((done = lv_name(s)), true); break;
-        case ST_TIME: ok = rd_u16(c, v) && ((done = lv_time(int16_t(v))), true); break;
-        case ST_GROWTH: ok = rd_u16(c, v) && ((done = lv_growth(int16_t(v))), true); break;
-        case ST_CHARGES: ok = rd_u16(c, v) && ((done = lv_charges(int16_t(v))), true); break;
-        case ST_PLANE:
-            ok = rd_bytes(c, b, 6) && ((done = lv_plane(b[0], b[1], b[2], b[3], b[4], b[5])), true);
-            break;
-        case ST_TELEPORT:
-            ok = rd_bytes(c, b, 5) && ((done = lv_teleport(b[0], b[1], b[2], b[3], b[4])), true);
-            break;
-        case ST_BRIEF: ok = rd_str(c, s) && ((done = lv_brief(s)), true); break;
-        case ST_MUSIC: ok = rd_str(c, s) && ((done = lv_music(s)), true); break;
-        case ST_START: ok = rd_bytes(c, b, 3) && ((done = lv_start(b[0], b[1], b[2])), true); break;
-        case ST_VIS: ok = rd_u16(c, v) && rd_u16(c, w) && ((done = lv_vis(v, w)), true); break;
-        default: {
-            // An invalid code: show the byte after it (as a signed byte) and stop.
-            uint8_t next;
-            if (!rd_u8(c, next)) {
-                unpack_stop("ends without its end mark");
+            case ST_SCENE:
+                lv_scene();
+                break;
+            case ST_NAME:
+                ok = rd_str(c, s) && ((done = lv_name(s)), true);
+                break;
+            case ST_TIME:
+                ok = rd_u16(c, v) && ((done = lv_time(int16_t(v))), true);
+                break;
+            case ST_GROWTH:
+                ok = rd_u16(c, v) && ((done = lv_growth(int16_t(v))), true);
+                break;
+            case ST_CHARGES:
+                ok = rd_u16(c, v) && ((done = lv_charges(int16_t(v))), true);
+                break;
+            case ST_PLANE:
+                ok = rd_bytes(c, b, 6) &&
+                     ((done = lv_plane(b[0], b[1], b[2], b[3], b[4], b[5])), true);
+                break;
+            case ST_TELEPORT:
+                ok =
+                    rd_bytes(c, b, 5) && ((done = lv_teleport(b[0], b[1], b[2], b[3], b[4])), true);
+                break;
+            case ST_BRIEF:
+                ok = rd_str(c, s) && ((done = lv_brief(s)), true);
+                break;
+            case ST_MUSIC:
+                ok = rd_str(c, s) && ((done = lv_music(s)), true);
+                break;
+            case ST_START:
+                ok = rd_bytes(c, b, 3) && ((done = lv_start(b[0], b[1], b[2])), true);
+                break;
+            case ST_VIS:
+                ok = rd_u16(c, v) && rd_u16(c, w) && ((done = lv_vis(v, w)), true);
+                break;
+            default: {
+                // An invalid code: show the byte after it (as a signed byte) and stop.
+                uint8_t next;
+                if (!rd_u8(c, next)) {
+                    unpack_stop("ends without its end mark");
+                    return;
+                }
+                std::snprintf(levels_error, sizeof levels_error, "invalid code %d", code);
+                con_printf("*w=%d\n", int(int8_t(next)));
+                key_wait();
                 return;
             }
-            std::snprintf(levels_error, sizeof levels_error, "invalid code %d", code);
-            con_printf("*w=%d\n", int(int8_t(next)));
-            key_wait();
-            return;
-        }
         }
         if (!ok) {
             unpack_stop("ends inside a %s statement", st_word(code));

@@ -4,8 +4,18 @@
 #include <cstdint>
 
 enum : uint8_t {
-    ST_SCENE = 0, ST_NAME = 2, ST_TIME = 3, ST_GROWTH = 4, ST_CHARGES = 5, ST_PLANE = 6,
-    ST_TELEPORT = 7, ST_BRIEF = 8, ST_MUSIC = 9, ST_START = 10, ST_VIS = 11, ST_END = 255,
+    ST_SCENE = 0,
+    ST_NAME = 2,
+    ST_TIME = 3,
+    ST_GROWTH = 4,
+    ST_CHARGES = 5,
+    ST_PLANE = 6,
+    ST_TELEPORT = 7,
+    ST_BRIEF = 8,
+    ST_MUSIC = 9,
+    ST_START = 10,
+    ST_VIS = 11,
+    ST_END = 255,
 };
 
 // Walks a level-table stream of `size` bytes.

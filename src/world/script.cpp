@@ -31,7 +31,7 @@ int32_t num() {
     return int32_t(v);
 }
 
-const char* const keywords[12] = {"scene", nullptr, "name",     "time",  "growth", "charges",
+const char* const keywords[12] = {"scene", nullptr,    "name",  "time",  "growth", "charges",
                                   "plane", "teleport", "brief", "music", "start",  "vis"};
 
 uint8_t refuse(uint8_t code) {
@@ -51,58 +51,72 @@ uint8_t script_statement(const char* word) {
 
     int done = 1;
     switch (code) {
-    case ST_SCENE: lv_scene(); break;
-    case ST_NAME: done = lv_name(arg()); break;
-    case ST_TIME: done = lv_time(int16_t(num())); break;
-    case ST_GROWTH: done = lv_growth(int16_t(num())); break;
-    case ST_CHARGES: done = lv_charges(int16_t(num())); break;
-    case ST_PLANE: {
-        const char* o = arg();
-        int orient = !std::strncmp(o, "xy", 2) ? ORIENT_XY
-                     : !std::strncmp(o, "yz", 2) ? ORIENT_YZ
-                     : !std::strncmp(o, "xz", 2) ? ORIENT_XZ
-                                                 : -1;
-        if (orient < 0) {
-            std::fputs("unknown plane type\n", stdout);
-            std::fflush(stdout);
-            key_wait();
-        }
-        uint8_t v[5];
-        for (uint8_t& b : v) b = uint8_t(num());
-        if (orient < 0) {
-            // The plane is left out; what follows has no plane until the next good one.
-            if (!cur_scene) return refuse(code);
-            levels_cut[cur_scene - scene_table] |= CUT_PLANE;
-            cur_plane = nullptr;
+        case ST_SCENE:
+            lv_scene();
+            break;
+        case ST_NAME:
+            done = lv_name(arg());
+            break;
+        case ST_TIME:
+            done = lv_time(int16_t(num()));
+            break;
+        case ST_GROWTH:
+            done = lv_growth(int16_t(num()));
+            break;
+        case ST_CHARGES:
+            done = lv_charges(int16_t(num()));
+            break;
+        case ST_PLANE: {
+            const char* o = arg();
+            int orient = !std::strncmp(o, "xy", 2)   ? ORIENT_XY
+                         : !std::strncmp(o, "yz", 2) ? ORIENT_YZ
+                         : !std::strncmp(o, "xz", 2) ? ORIENT_XZ
+                                                     : -1;
+            if (orient < 0) {
+                std::fputs("unknown plane type\n", stdout);
+                std::fflush(stdout);
+                key_wait();
+            }
+            uint8_t v[5];
+            for (uint8_t& b : v) b = uint8_t(num());
+            if (orient < 0) {
+                // The plane is left out; what follows has no plane until the next good one.
+                if (!cur_scene) return refuse(code);
+                levels_cut[cur_scene - scene_table] |= CUT_PLANE;
+                cur_plane = nullptr;
+                break;
+            }
+            done = lv_plane(uint8_t(orient), v[0], v[1], v[2], v[3], v[4]);
             break;
         }
-        done = lv_plane(uint8_t(orient), v[0], v[1], v[2], v[3], v[4]);
-        break;
-    }
-    case ST_TELEPORT: {
-        uint8_t tag = uint8_t(arg()[0]);
-        uint8_t col = uint8_t(num());
-        uint8_t row = uint8_t(num());
-        uint8_t target = uint8_t(arg()[0]);
-        uint8_t animate = uint8_t(num());
-        done = lv_teleport(tag, col, row, target, animate);
-        break;
-    }
-    case ST_BRIEF: done = lv_brief(arg()); break;
-    case ST_MUSIC: done = lv_music(arg()); break;
-    case ST_START: {
-        uint8_t col = uint8_t(num());
-        uint8_t row = uint8_t(num());
-        uint8_t dir = uint8_t(num());
-        done = lv_start(col, row, dir);
-        break;
-    }
-    case ST_VIS: {
-        int32_t x = num();
-        int32_t y = num();
-        done = lv_vis(uint32_t(x), uint32_t(y));
-        break;
-    }
+        case ST_TELEPORT: {
+            uint8_t tag = uint8_t(arg()[0]);
+            uint8_t col = uint8_t(num());
+            uint8_t row = uint8_t(num());
+            uint8_t target = uint8_t(arg()[0]);
+            uint8_t animate = uint8_t(num());
+            done = lv_teleport(tag, col, row, target, animate);
+            break;
+        }
+        case ST_BRIEF:
+            done = lv_brief(arg());
+            break;
+        case ST_MUSIC:
+            done = lv_music(arg());
+            break;
+        case ST_START: {
+            uint8_t col = uint8_t(num());
+            uint8_t row = uint8_t(num());
+            uint8_t dir = uint8_t(num());
+            done = lv_start(col, row, dir);
+            break;
+        }
+        case ST_VIS: {
+            int32_t x = num();
+            int32_t y = num();
+            done = lv_vis(uint32_t(x), uint32_t(y));
+            break;
+        }
     }
     return done ? code : refuse(code);
 }

@@ -9,7 +9,9 @@
 uint8_t levels_overflow = 0;
 uint8_t levels_cut[MAX_SCENES];
 
-void lv_begin() { levels_overflow = 0; }
+void lv_begin() {
+    levels_overflow = 0;
+}
 
 static void note_cut(uint8_t what) {
     if (cur_scene) levels_cut[cur_scene - scene_table] |= what;
