@@ -158,7 +158,7 @@ int letters_meeting(const font_screen& big, const font_screen& small) {
 }  // namespace
 
 // The panel's values sit 10 rows below their labels, right-aligned under them; the letters
-// of a label must not run into the widest values.
+// of a label must not run into the widest values. The same goes for the menu's version text.
 TEST_F(BigFont, PanelLabelsClearTheValuesBelowThem) {
     font_screen labels;
     v_bigtext(572, 0, 26, "SCORE\nCHARGES\nLENGTH\nTIME\nLIVES");
@@ -170,6 +170,14 @@ TEST_F(BigFont, PanelLabelsClearTheValuesBelowThem) {
         v_text(uint16_t(640 - 8 * n), uint16_t(10 + 26 * i), 0, widest[i]);
     }
     EXPECT_EQ(letters_meeting(labels, values), 0);
+    // The main menu's version text stands the same way under the end of its title.
+    font_screen title;
+    v_bigtext(140, 94, 26, "TORQUAL RUDO VODEDOVEV");
+    font_screen version;
+    text_x = 348;
+    text_y = 104;
+    v_puts("V1.11");
+    EXPECT_EQ(letters_meeting(title, version), 0);
 }
 
 // The intro puts a small-font line 16 rows below each big line (line step 26 for both):
