@@ -20,8 +20,8 @@ constexpr int ART_BOX_H[3] = {12, 12, 8};
 // top-left corner, scale = pixels per cell unit / 8. u runs along the plane's columns and
 // v along its rows; the cell itself is 0 <= u, v < 1.
 void art_cell_uv(int face, double sx, double sy, double scale, double& u, double& v);
-// Whether pixel (px, py) of a cell's box belongs to the cell (its centre lies inside).
-bool art_in_cell(int face, int px, int py);
+// The other way round: where cell-space point (u, v) lies in the cell's box.
+void art_cell_xy(int face, double u, double v, double scale, double& sx, double& sy);
 
 // Light: how much a normal tilted toward +u or +v brightens on this face. Light comes from
 // the upper left of the screen, so these follow from where +u and +v point on screen.

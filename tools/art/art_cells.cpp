@@ -48,18 +48,8 @@ image8 paint_outlined(int face, int outline, In inside, Fn fn) {
     };
     return paint_cell(face, [&](double u, double v) {
         if (!inside(u, v)) return -1;
-        double sx = 0, sy = 0;  // the pixel centre back on screen
-        switch (face) {
-            case FACE_XY:
-                sx = 8 * u, sy = 4 * u + 8 * v;
-                break;
-            case FACE_YZ:
-                sx = 8 * u, sy = 4 - 4 * u + 8 * v;
-                break;
-            default:
-                sx = 8 * (u + v), sy = 4 + 4 * v - 4 * u;
-                break;
-        }
+        double sx, sy;  // the pixel centre back in the box
+        art_cell_xy(face, u, v, 1.0, sx, sy);
         if (!in_at(sx - 1, sy) || !in_at(sx + 1, sy) || !in_at(sx, sy - 1) || !in_at(sx, sy + 1))
             return outline;
         return fn(u, v);

@@ -25,10 +25,19 @@ void art_cell_uv(int face, double sx, double sy, double scale, double& u, double
     }
 }
 
-bool art_in_cell(int face, int px, int py) {
-    double u, v;
-    art_cell_uv(face, px + 0.5, py + 0.5, 1.0, u, v);
-    return u >= 0 && u < 1 && v >= 0 && v < 1;
+void art_cell_xy(int face, double u, double v, double scale, double& sx, double& sy) {
+    const double w = 8.0 * scale, h = 4.0 * scale;
+    switch (face) {
+        case FACE_XY:
+            sx = w * u, sy = h * u + w * v;
+            break;
+        case FACE_YZ:
+            sx = w * u, sy = h - h * u + w * v;
+            break;
+        default:
+            sx = w * (u + v), sy = h + h * v - h * u;
+            break;
+    }
 }
 
 // Screen vectors of one step along +u and +v, per face.
