@@ -1,6 +1,8 @@
 // Level commands of tqtool (compile, list as JSON, check, render) and the content
 // generator that compiles content/levels/*.txt into "LEVELS.DAT". Every level is read by
 // the game's own loaders and checked on the game's own layout.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -81,7 +83,14 @@ bool load_levels(const level_source& src, std::string& err, bool archive_loaded 
     world_ready();
     size_t mark = hl_log().size();
     if (!src.from_archive()) {
+        // The reader's own notices go to standard output; keep that for the command's
+        // result (the JSON of "scenes") and send them to standard error.
+        std::fflush(stdout);
+        int saved = dup(1);
+        dup2(2, 1);
         uint8_t r = script_load(src.file.c_str());
+        std::fflush(stdout);
+        if (saved >= 0) dup2(saved, 1), close(saved);
         show_console(mark);
         if (r == ST_END && !levels_overflow) {
             err = src.file + ": syntax error: " + levels_error;
