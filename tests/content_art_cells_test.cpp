@@ -1,11 +1,11 @@
 // The cell images in the built archive, drawn with the game's own v_rle at the pens that
 // cell_to_screen gives: tiles cover their faces exactly once, worm pieces reach the sides
-// their names say, and nothing drawn on a cell leaves it.
+// their names say and join across face edges, and every image drawn on a cell covers
+// exactly that cell.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
