@@ -36,6 +36,55 @@ TEST(PlatformTables, ScanCodesFollowPcSet1WithTheExtendedFlagDropped) {
     EXPECT_EQ(esc, 1);
 }
 
+TEST(PlatformTables, KeyEventsBecomeKeyAndControlCharacterMessages) {
+    constexpr uint16_t LCTRL = 0x0040, RCTRL = 0x0080, LALT = 0x0100, RALT = 0x0200;
+    constexpr uint16_t LSHIFT = 0x0001, MODE = 0x4000;  // MODE: AltGr on X11
+    struct {
+        bool down;
+        int sc;
+        int32_t sym;
+        uint16_t mod;
+        bool repeat;
+        uint8_t scan, ch;
+        bool close, toggle;
+    } cases[] = {
+        // clang-format off
+        {true,  4,  'a', 0,      false, 0x1E, 0,  false, false},  // text brings the 'a'
+        {true,  4,  'a', LSHIFT, true,  0x1E, 0,  false, false},  // a repeat is a key down
+        {false, 4,  'a', 0,      false, 0x1E, 0,  false, false},  // key up: no character
+        {true,  40, 13,  0,      false, 0x1C, 13, false, false},  // Enter
+        {true,  88, 13,  0,      false, 0x1C, 13, false, false},  // keypad Enter
+        {true,  41, 27,  0,      false, 0x01, 27, false, false},  // Esc
+        {true,  42, 8,   0,      false, 0x0E, 8,  false, false},  // Backspace
+        {true,  43, 9,   LSHIFT, false, 0x0F, 9,  false, false},  // Tab
+        {true,  6,  'c', LCTRL,  false, 0x2E, 3,  false, false},  // Ctrl+C
+        {true,  29, 'z', RCTRL,  false, 0x2C, 26, false, false},  // Ctrl+Z
+        {true,  20, 0x439, LCTRL, false, 0x10, 17, false, false}, // Ctrl+Q on a Cyrillic layout
+        {true,  30, '1', LCTRL,  false, 0x02, 0,  false, false},  // Ctrl+digit: nothing
+        {true,  225, 0,  LSHIFT, false, 0x2A, 0,  false, false},  // shift itself
+        {true,  82, 0,   0,      false, 0x48, 0,  false, false},  // up arrow
+        {true,  20, 'q', MODE,   false, 0x10, 0,  false, false},  // AltGr is not Alt
+        {true,  226, 0,  LALT,   false, 0,    0,  false, false},  // Alt keys stay here
+        {false, 230, 0,  0,      false, 0,    0,  false, false},
+        {true,  27, 'x', LALT,   false, 0,    0,  false, false},  // Alt+X: a system key
+        {false, 27, 'x', LALT,   false, 0,    0,  false, false},
+        {true,  40, 13,  LALT,   false, 0,    0,  false, true},   // Alt+Enter toggles
+        {true,  88, 13,  RALT,   false, 0,    0,  false, true},
+        {true,  40, 13,  LALT,   true,  0,    0,  false, false},  // but not on repeat
+        {true,  61, 0,   LALT,   false, 0,    0,  true,  false},  // Alt+F4 asks to close
+        {true,  61, 0,   0,      false, 0x3E, 0,  false, false},  // plain F4 is a key
+        {true,  258, 0,  0,      false, 0,    0,  false, false},  // media key: nothing
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        sdl_key_msgs k = sdl_translate_key(c.down, c.sc, c.sym, c.mod, c.repeat);
+        EXPECT_EQ(k.scan, c.scan) << c.sc << " mod " << c.mod;
+        EXPECT_EQ(k.ch, c.ch) << c.sc << " mod " << c.mod;
+        EXPECT_EQ(k.close, c.close) << c.sc << " mod " << c.mod;
+        EXPECT_EQ(k.toggle, c.toggle) << c.sc << " mod " << c.mod;
+    }
+}
+
 TEST(PlatformTables, Utf8BecomesWindows1251) {
     struct {
         const char* utf8;

@@ -51,6 +51,55 @@ constexpr uint8_t sdl_scan_to_set1(int sdl_scancode) {
                : 0;
 }
 
+// SDL's numbers that the key translation looks at (sdl_window.cpp checks them against
+// SDL's headers): scan codes, and modifier bits.
+constexpr int sdl_sc_a = 4, sdl_sc_z = 29, sdl_sc_return = 40, sdl_sc_escape = 41;
+constexpr int sdl_sc_backspace = 42, sdl_sc_tab = 43, sdl_sc_f4 = 61, sdl_sc_kp_enter = 88;
+constexpr int sdl_sc_lalt = 226, sdl_sc_ralt = 230;
+constexpr uint16_t sdl_mod_ctrl = 0x0040 | 0x0080, sdl_mod_alt = 0x0100 | 0x0200;
+
+// What one SDL key event becomes.
+struct sdl_key_msgs {
+    uint8_t scan = 0;     // the key message's scan code (0: no key message)
+    uint8_t ch = 0;       // the character that follows a key down (0: none, or from text)
+    bool close = false;   // Alt+F4
+    bool toggle = false;  // Alt+Enter: window / full screen
+};
+
+// Alt combinations are the layer's own, as system keys are on Windows: the game sees
+// neither them nor the Alt keys. A key down brings the control characters a Windows
+// keyboard makes (Enter 13, Esc 27, Backspace 8, Tab 9, Ctrl+letter 1..26); printable
+// characters come from text input instead.
+constexpr sdl_key_msgs sdl_translate_key(bool down, int scancode, int32_t sym, uint16_t mod,
+                                         bool repeat) {
+    sdl_key_msgs r;
+    bool alt_key = scancode == sdl_sc_lalt || scancode == sdl_sc_ralt;
+    if (alt_key || (mod & sdl_mod_alt)) {
+        if (down && !alt_key && !repeat) {
+            r.toggle = scancode == sdl_sc_return || scancode == sdl_sc_kp_enter;
+            r.close = scancode == sdl_sc_f4;
+        }
+        return r;
+    }
+    r.scan = sdl_scan_to_set1(scancode);
+    if (!r.scan || !down) return r;
+    if (scancode == sdl_sc_return || scancode == sdl_sc_kp_enter)
+        r.ch = 13;
+    else if (scancode == sdl_sc_escape)
+        r.ch = 27;
+    else if (scancode == sdl_sc_backspace)
+        r.ch = 8;
+    else if (scancode == sdl_sc_tab)
+        r.ch = 9;
+    else if (mod & sdl_mod_ctrl) {
+        if (sym >= 'a' && sym <= 'z') r.ch = uint8_t(sym - 'a' + 1);
+        // Layouts without Latin letters: the key's position decides.
+        else if (sym > 0x7F && scancode >= sdl_sc_a && scancode <= sdl_sc_z)
+            r.ch = uint8_t(scancode - sdl_sc_a + 1);
+    }
+    return r;
+}
+
 // Unicode code points of the Windows-1251 bytes 0x80..0xFF (0: no character).
 // clang-format off
 constexpr std::array<uint16_t, 128> sdl_cp1251_high = {

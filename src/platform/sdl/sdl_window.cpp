@@ -18,6 +18,12 @@ static_assert(sdl_scan_to_set1(SDL_SCANCODE_A) == 0x1E && sdl_scan_to_set1(SDL_S
 static_assert(sdl_scan_to_set1(SDL_SCANCODE_UP) == 0x48 &&
               sdl_scan_to_set1(SDL_SCANCODE_KP_8) == 0x48);
 static_assert(sdl_scan_to_set1(SDL_SCANCODE_KP_ENTER) == 0x1C);
+static_assert(sdl_sc_a == SDL_SCANCODE_A && sdl_sc_z == SDL_SCANCODE_Z);
+static_assert(sdl_sc_return == SDL_SCANCODE_RETURN && sdl_sc_escape == SDL_SCANCODE_ESCAPE);
+static_assert(sdl_sc_backspace == SDL_SCANCODE_BACKSPACE && sdl_sc_tab == SDL_SCANCODE_TAB);
+static_assert(sdl_sc_f4 == SDL_SCANCODE_F4 && sdl_sc_kp_enter == SDL_SCANCODE_KP_ENTER);
+static_assert(sdl_sc_lalt == SDL_SCANCODE_LALT && sdl_sc_ralt == SDL_SCANCODE_RALT);
+static_assert(sdl_mod_ctrl == KMOD_CTRL && sdl_mod_alt == KMOD_ALT && SDLK_a == 'a');
 static_assert(sdl_scan_to_set1(SDL_SCANCODE_RGUI) == 0x5C &&
               sdl_scan_to_set1(SDL_SCANCODE_F24) == 0x76);
 
@@ -110,51 +116,15 @@ static void toggle_full_screen() {
     sdl_present_force();
 }
 
-// The control character a Windows keyboard gives with a key down, or 0.
-static uint8_t control_char(const SDL_Keysym& k) {
-    switch (k.scancode) {
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER:
-            return 13;
-        case SDL_SCANCODE_ESCAPE:
-            return 27;
-        case SDL_SCANCODE_BACKSPACE:
-            return 8;
-        case SDL_SCANCODE_TAB:
-            return 9;
-        default:
-            break;
-    }
-    if (!(k.mod & KMOD_CTRL)) return 0;
-    if (k.sym >= SDLK_a && k.sym <= SDLK_z) return uint8_t(k.sym - SDLK_a + 1);
-    // Layouts without Latin letters: the key's position decides.
-    if (k.scancode >= SDL_SCANCODE_A && k.scancode <= SDL_SCANCODE_Z && k.sym > 0x7F)
-        return uint8_t(k.scancode - SDL_SCANCODE_A + 1);
-    return 0;
-}
-
 static void translate_key(const SDL_KeyboardEvent& e) {
     key_mods = e.keysym.mod;
-    bool alt_key = e.keysym.scancode == SDL_SCANCODE_LALT || e.keysym.scancode == SDL_SCANCODE_RALT;
-    if (alt_key || (e.keysym.mod & KMOD_ALT)) {
-        if (e.type == SDL_KEYDOWN && !alt_key) {
-            if ((e.keysym.scancode == SDL_SCANCODE_RETURN ||
-                 e.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
-                !e.repeat)
-                toggle_full_screen();
-            else if (e.keysym.scancode == SDL_SCANCODE_F4 && !e.repeat)
-                push_close();
-        }
-        return;
-    }
-    uint8_t scan = sdl_scan_to_set1(e.keysym.scancode);
-    if (!scan) return;
-    if (e.type == SDL_KEYUP) {
-        push(PLAT_MSG_KEYUP, scan);
-        return;
-    }
-    push(PLAT_MSG_KEYDOWN, scan);  // auto-repeat gives further key downs
-    if (uint8_t c = control_char(e.keysym)) push(PLAT_MSG_CHAR, c);
+    sdl_key_msgs k = sdl_translate_key(e.type == SDL_KEYDOWN, e.keysym.scancode, e.keysym.sym,
+                                       e.keysym.mod, e.repeat != 0);
+    if (k.toggle) toggle_full_screen();
+    if (k.close) push_close();
+    if (!k.scan) return;
+    push(e.type == SDL_KEYDOWN ? PLAT_MSG_KEYDOWN : PLAT_MSG_KEYUP, k.scan);  // repeats too
+    if (k.ch) push(PLAT_MSG_CHAR, k.ch);
 }
 
 static void translate(const SDL_Event& e) {
@@ -168,8 +138,8 @@ static void translate(const SDL_Event& e) {
             translate_key(e.key);
             break;
         case SDL_TEXTINPUT: {
-            // Alt+letter is a system key, not typing (AltGr, the right Alt, still types).
-            if (key_mods & KMOD_LALT) break;
+            // Alt+letter is a system key, not typing (AltGr reports its own modifier).
+            if (key_mods & KMOD_ALT) break;
             uint8_t bytes[sizeof e.text.text];
             size_t n = sdl_utf8_to_cp1251(e.text.text, bytes, sizeof bytes);
             for (size_t i = 0; i < n; i++) push(PLAT_MSG_CHAR, bytes[i]);
