@@ -97,8 +97,7 @@ static obj* teleport_tagged(uint8_t tag) {
     return nullptr;
 }
 
-// One cell in direction *d, crossing edges, remapping *d and following teleports.
-static void worm_move(worm_pos* p, uint8_t* d) {
+void worm_move(worm_pos* p, uint8_t* d) {
     for (int jumps = 0;; jumps++) {
         const plane* before = p->plane;
         switch (*d) {

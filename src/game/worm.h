@@ -24,6 +24,9 @@ void dir_remap(uint8_t before, uint8_t after, uint8_t* d);
 obj* obj_place_random(const obj* tpl);
 void charge_relocate(int erase);
 void worm_retract();
+// Moves a position one cell in direction *d as both movers do: crossing edges, remapping
+// *d and following teleports. Draws and writes nothing.
+void worm_move(worm_pos* p, uint8_t* d);
 
 // The cell-map byte of a cell; a cell outside the map reads as 0xFF (a crash) and
 // takes writes harmlessly.

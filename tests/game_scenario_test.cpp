@@ -1,0 +1,283 @@
+// Whole games in the headless runner: a recorded win of the built-in levels replayed to the
+// victory screen, repeatable frames, and the time-out box of a level script. The recording
+// comes from a small autopilot that plays in-process through the game state (a disabled
+// test; run it with --gtest_also_run_disabled_tests to record again after level changes).
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unordered_map>
+
+#include "fixtures/game/game_fixture.h"
+
+namespace {
+
+using gamefx::Game;
+using gamefx::sample;
+using gamefx::trace;
+
+const std::string fixtures = TQ_SOURCE_DIR "/tests/fixtures/game/";
+constexpr uint8_t ENTER = 0x1C;
+
+// The runner's start-up before the first level's title: the intro's two keys, then the
+// fades. The title key of a recording comes this late in the replay.
+constexpr uint32_t INTRO_KEY_1 = 300, INTRO_KEY_2 = 600, TITLE_KEY = 1500;
+
+// ---- the autopilot -----------------------------------------------------------------------
+
+// A cell and the direction the worm would move in from it.
+struct node {
+    worm_pos at;
+    uint8_t dir;
+};
+
+static uint32_t node_key(const node& n) {
+    int p = int(n.at.plane - cur_scene->planes);
+    return uint32_t(p) << 18 | uint32_t(n.at.col) << 10 | uint32_t(n.at.row) << 2 | n.dir;
+}
+
+static bool same_cell(const worm_pos& a, const worm_pos& b) {
+    return a.plane == b.plane && a.col == b.col && a.row == b.row;
+}
+
+// Moves from n in direction d (not backwards) onto a cell the worm may enter.
+static bool step_to(const node& n, uint8_t d, node* out) {
+    if (d == ((n.dir + 2) & 3)) return false;
+    worm_pos q = n.at;
+    uint8_t nd = d;
+    worm_move(&q, &nd);
+    if (same_cell(q, n.at)) return false;
+    uint8_t c = *cell_at(q.plane, q.col, q.row);
+    bool tail_cell = same_cell(q, tail);
+    if (!(c == 0 || c == KIND_CHARGE || c == KIND_EXIT || tail_cell)) return false;
+    *out = node{q, nd};
+    return true;
+}
+
+// Cells reachable from n, up to a limit: how much room a move leaves.
+static int room(const node& n, int limit) {
+    std::unordered_map<uint32_t, bool> seen;
+    std::deque<node> open{n};
+    seen[node_key(n)] = true;
+    int count = 0;
+    while (!open.empty() && count < limit) {
+        node cur = open.front();
+        open.pop_front();
+        count++;
+        for (uint8_t d = 0; d < 4; d++) {
+            node next;
+            if (step_to(cur, d, &next) && !seen[node_key(next)]) {
+                seen[node_key(next)] = true;
+                open.push_back(next);
+            }
+        }
+    }
+    return count;
+}
+
+// The direction of the next step: along the shortest way to the exit, or else to the charge,
+// keeping room to move; or the roomiest move when there is no way.
+static int autopilot_dir() {
+    node start{head, worm_dir};
+    uint8_t goal = KIND_CHARGE;
+    for (uint16_t i = 0; i < cur_scene->obj_count; i++)
+        if (cur_scene->objs[i].kind == KIND_EXIT) goal = KIND_EXIT;
+    std::unordered_map<uint32_t, int> first_move;
+    std::deque<node> open;
+    for (uint8_t d = 0; d < 4; d++) {
+        node next;
+        if (!step_to(start, d, &next) || first_move.count(node_key(next))) continue;
+        if (room(next, 60) < 60 && *cell_at(next.at.plane, next.at.col, next.at.row) != goal)
+            continue;  // a pocket the worm could not leave
+        first_move[node_key(next)] = d;
+        open.push_back(next);
+    }
+    while (!open.empty()) {
+        node cur = open.front();
+        open.pop_front();
+        int d0 = first_move[node_key(cur)];
+        if (*cell_at(cur.at.plane, cur.at.col, cur.at.row) == goal) return d0;
+        for (uint8_t d = 0; d < 4; d++) {
+            node next;
+            if (step_to(cur, d, &next) && !first_move.count(node_key(next))) {
+                first_move[node_key(next)] = d0;
+                open.push_back(next);
+            }
+        }
+    }
+    int best = -1, best_room = -1;
+    for (uint8_t d = 0; d < 4; d++) {
+        node next;
+        if (!step_to(start, d, &next)) continue;
+        int r = room(next, 400);
+        if (r > best_room) best = d, best_room = r;
+    }
+    return best;
+}
+
+struct pilot_state {
+    std::vector<std::pair<uint32_t, uint8_t>> keys;  // virtual tick, scan code
+    worm_pos last_head{};
+    uint8_t last_dir = 0;
+    uint32_t idle = 0;
+    uint32_t victory_tick = 0;
+    bool on = false;
+    uint32_t title = 0;
+};
+pilot_state pilot;
+
+static void pilot_key(uint8_t scan) {
+    uint32_t at = hl_virtual_ticks() + 1;
+    hl_queue_key(at, scan);
+    pilot.keys.emplace_back(at, scan);
+}
+
+// The victory screen's rule, right across the screen.
+static bool victory_shown() {
+    for (int x = 100; x < 640; x += 20)
+        if (v_target[184 * v_pitch + x] != 163) return false;
+    return true;
+}
+
+// Runs at every tick inside the game's waits.
+static void pilot_hook() {
+    gamefx::trace_hook();
+    if (!pilot.on) return;
+    if (hl_virtual_ticks() <= pilot.title) return;  // the recording starts at the title key
+    if (!pilot.victory_tick && levels_left == 0 && victory_shown())
+        pilot.victory_tick = hl_virtual_ticks();
+    bool moved = !same_cell(head, pilot.last_head) || worm_dir != pilot.last_dir;
+    pilot.last_head = head;
+    pilot.last_dir = worm_dir;
+    if (!moved) {
+        // Titles, the start of an attempt, the time-out box, the last screen: a key.
+        if (++pilot.idle >= 40) {
+            pilot.idle = 0;
+            pilot_key(ENTER);
+        }
+        return;
+    }
+    pilot.idle = 0;
+    if (!head.plane || worm_length == 0 || queue_in != queue_out) return;
+    int d = autopilot_dir();
+    if (d >= 0 && d != worm_dir) pilot_key(key_map[d]);
+}
+
+struct Scenario : Game {};
+
+// Plays the built-in levels in-process and writes the runner script of a win.
+TEST_F(Scenario, DISABLED_RecordStarterWin) {
+    uint32_t size = 0;
+    const uint8_t* stream = rhf_find_sized("LEVELS.DAT", &size);
+    ASSERT_NE(stream, nullptr);
+    levels_unpack(stream, size);
+    ASSERT_TRUE(demo_scene());
+    game_new();
+    rnd_state = 0;  // what the runner's --time 0 seeds
+    gamefx::probe_x = 300;  // the victory screen's rule
+    gamefx::probe_y = 184;
+    pilot = pilot_state{};
+    pilot.on = true;
+    timer_hook.store(pilot_hook);
+    uint32_t title = hl_virtual_ticks() + 100;
+    pilot.title = title;
+    hl_queue_key(title, ENTER);
+    play();
+    pilot.on = false;
+    ASSERT_NE(pilot.victory_tick, 0u) << "the autopilot did not win";
+    std::printf("won with %u lives and %u points after %u ticks\n", unsigned(lives),
+                unsigned(score), pilot.victory_tick - title);
+    std::ofstream out(fixtures + "starter_win.txt");
+    out << "# A won game of the built-in levels, recorded by the game tests' autopilot.\n"
+        << INTRO_KEY_1 << " key 0x1C\n" << INTRO_KEY_2 << " key 0x1C\n"
+        << TITLE_KEY << " key 0x1C\n";
+    for (auto [tick, scan] : pilot.keys)
+        if (tick > title) out << tick - title + TITLE_KEY << " key " << int(scan) << "\n";
+    out << pilot.victory_tick + 1 - title + TITLE_KEY << " shot victory.png\n";
+}
+
+// ---- the runner ----------------------------------------------------------------------------
+
+// A fresh directory for one run of the runner.
+static std::string fresh_dir() {
+    std::string dir = testing::TempDir() + "tq_game_" +
+                      testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                      std::to_string(::getpid());
+    std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return dir;
+}
+
+static int run_runner(const std::string& dir, const std::string& args) {
+    std::string cmd = "cd '" + dir + "' && '" TQ_BIN_DIR "/tqworm-headless' " + args +
+                      " >stdout.txt 2>stderr.txt";
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+static bool read_png(const std::string& path, hl_png_image* out) {
+    std::string err;
+    return hl_png_read(path, *out, err) && out->indexed && out->width == 640;
+}
+
+static uint8_t png_px(const hl_png_image& img, int x, int y) {
+    return img.pixels[size_t(y) * size_t(img.width) + size_t(x)];
+}
+
+TEST_F(Scenario, RecordedGameOfTheBuiltInLevelsReachesVictory) {
+    std::string dir = fresh_dir();
+    ASSERT_EQ(run_runner(dir, "--script '" + fixtures + "starter_win.txt' --max-ticks 400000"), 0);
+    hl_png_image shot;
+    ASSERT_TRUE(read_png(dir + "/victory.png", &shot))
+        << "no victory screen: if the built-in levels changed, record the game again with "
+           "--gtest_also_run_disabled_tests --gtest_filter=Scenario.DISABLED_RecordStarterWin";
+    for (int x = 100; x < 640; x += 20) EXPECT_EQ(png_px(shot, x, 184), 163) << x;
+    int text = 0;  // the Russian lines in the small font, right of column 416
+    for (int y = 192; y < 224; y++)
+        for (int x = 416; x < 640; x++) text += png_px(shot, x, y) == 163;
+    EXPECT_GT(text, 100);
+}
+
+TEST_F(Scenario, SameScriptAndTimeGiveTheSameFrames) {
+    std::string script = "300 key 0x1C\n600 key 0x1C\n1500 key 0x1C\n1600 key 0x1C\n"
+                         "1640 key 0x50\n1700 key 0x4D\n1720 shot a.png\n1800 shot b.png\n";
+    std::vector<std::string> frames;
+    for (int run = 0; run < 2; run++) {
+        std::string dir = fresh_dir() + "_" + std::to_string(run);
+        std::string cmd = "mkdir -p '" + dir + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::ofstream(dir + "/play.txt") << script;
+        ASSERT_EQ(run_runner(dir, "--script play.txt --time 12345 --max-ticks 2500"), 0);
+        for (const char* f : {"/a.png", "/b.png"}) {
+            std::ifstream in(dir + f, std::ios::binary);
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            ASSERT_GT(bytes.str().size(), 100u) << f;
+            frames.push_back(bytes.str());
+        }
+    }
+    EXPECT_EQ(frames[0], frames[2]);
+    EXPECT_EQ(frames[1], frames[3]);
+    EXPECT_NE(frames[0], frames[1]) << "the worm moved between the two frames";
+}
+
+TEST_F(Scenario, TimeOutBoxInALevelScript) {
+    std::string dir = fresh_dir();
+    // Two seconds on a long straight plane: the time runs out before the edge.
+    std::ofstream(dir + "/levels.txt")
+        << "scene name SHORT time 2 charges 9\nplane xy 0 0 0 60 1\nstart 0 0 1\n";
+    std::ofstream(dir + "/play.txt") << "300 key 0x1C\n600 key 0x1C\n1500 key 0x1C\n"
+                                        "1600 key 0x1A\n2000 shot box.png\n";
+    ASSERT_EQ(run_runner(dir, "--script play.txt --max-ticks 2600 -- -file levels.txt"), 0);
+    hl_png_image shot;
+    ASSERT_TRUE(read_png(dir + "/box.png", &shot));
+    EXPECT_EQ(png_px(shot, 193, 165), 163) << "frame";
+    EXPECT_EQ(png_px(shot, 446, 226), 163);
+    EXPECT_EQ(png_px(shot, 192, 164), 0) << "black box under the frame";
+    EXPECT_EQ(png_px(shot, 196, 168), 0);
+}
+
+}  // namespace
