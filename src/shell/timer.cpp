@@ -18,6 +18,8 @@ void timer_start(uint32_t resolution, uint32_t period) {
     timer_hook.store(nullptr);
     if (period == 0) period = 16;
     ticks_per_sec = 1000 / period;
+    // One periodic source at a time: a second start replaces the first.
+    timer_stop();
     timer_running = plat_timer_start(period, timer_tick) != 0 ? 1 : 0;
 }
 
