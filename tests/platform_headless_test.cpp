@@ -133,6 +133,8 @@ TEST_F(Headless, BadScriptLinesAreRejectedWithTheirLineAndQueueNothing) {
     std::string err;
     EXPECT_FALSE(hl_load_script(file("missing.txt"), err));
     EXPECT_NE(err.find("cannot open"), std::string::npos);
+    EXPECT_FALSE(hl_load_script(dir.string(), err));  // a folder is no script
+    EXPECT_NE(err.find("cannot open"), std::string::npos);
 }
 
 TEST_F(Headless, KeyPressGivesDownCharThenUpNextTickShiftedWhileAShiftIsHeld) {

@@ -4,8 +4,8 @@
 // Script lines are `TICK EVENT ARGS`; `#` outside a quoted string starts a comment.
 // Numbers are decimal or 0x hex. A quoted string knows the escapes \" \\ \n \r \t \xHH.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/headless/headless.h"
 #include "platform/headless/hl_keys.h"
@@ -342,7 +342,8 @@ static bool hl_parse_line(const std::string& line, hl_parsed& p, std::string& er
 
 bool hl_load_script(const std::string& path, std::string& err) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    if (!in || std::filesystem::is_directory(path, ec)) {
         err = "cannot open script " + path;
         return false;
     }
