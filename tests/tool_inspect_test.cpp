@@ -1,8 +1,10 @@
 // tqtool's look into an archive: list, extract and show, and their refusals.
 #include <cstring>
+#include <sstream>
 
 #include "content_tool.h"
 #include "platform/headless/headless.h"
+#include "support/rhf_writer.h"
 #include "video/video.h"
 
 using namespace content_test;
@@ -107,4 +109,30 @@ TEST(ToolInspect, BadRequestsAreRefused) {
     }
     EXPECT_FALSE(fs::exists(dir + "/out"));
     EXPECT_FALSE(fs::exists(dir + "/out.png"));
+}
+
+// A damaged image in an archive is reported by name, not read past its bytes; the other
+// commands still work on the rest.
+TEST(ToolInspect, DamagedImagesAreReportedByName) {
+    const std::string dir = fresh_dir();
+    std::vector<uint8_t> pal(768, 0);
+    const std::vector<uint8_t> good = {2, 0, 1, 0, 2, 7, 8, 0, 0};  // 2 x 1, two pixels
+    ASSERT_TRUE(rhf_write_file(
+        dir + "/bad.rhf",
+        {{"A.HPX", good}, {"TQ_PAL.COL", pal}, {"ZZ_SHORT_NAME_OF_31_CHARS_.HPX", {5}}}));
+    tool_run r = tqtool(dir, "show bad.rhf --sheet sheet.png");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("ZZ_SHORT_NAME_OF_31_CHARS_.HPX is not a valid"), std::string::npos)
+        << r.err;
+    r = tqtool(dir, "show bad.rhf A.HPX a.png");
+    EXPECT_EQ(r.code, 0) << r.err;
+    r = tqtool(dir, "list bad.rhf");
+    EXPECT_EQ(r.code, 0) << r.err;
+    const size_t at = r.out.find("ZZ_SHORT_NAME_OF_31_CHARS_.HPX");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    std::istringstream line(r.out.substr(at));
+    std::string name;
+    unsigned size = 0;
+    line >> name >> size;
+    EXPECT_EQ(size, 1u);
 }

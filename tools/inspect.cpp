@@ -29,9 +29,9 @@ bool open_archive(const char* path) {
     return true;
 }
 
-bool is_image(const char* name) {
-    const size_t n = std::strlen(name);
-    return n > 4 && std::strcmp(name + n - 4, ".HPX") == 0;
+bool is_image(const char* name) {  // a directory name, not always zero-terminated
+    const size_t n = strnlen(name, 32);
+    return n > 4 && std::memcmp(name + n - 4, ".HPX", 4) == 0;
 }
 
 int run_list(int argc, char** argv) {
@@ -142,12 +142,18 @@ bool png_write_keyed(const std::string& path, const std::vector<uint8_t>& px, in
 int show_sheet(const char* path, const char* out, const std::vector<uint8_t>& rgb) {
     std::vector<int> images;
     int widest = 0;
-    for (uint16_t i = 0; i < rhf_count; ++i)
-        if (is_image(rhf_dir[i].name)) {
-            images.push_back(i);
-            widest = std::max(widest,
-                              rhf_data[rhf_dir[i].offset] | rhf_data[rhf_dir[i].offset + 1] << 8);
+    for (uint16_t i = 0; i < rhf_count; ++i) {
+        const rhf_entry& e = rhf_dir[i];
+        if (!is_image(e.name)) continue;
+        // Checked before its header is read: a damaged entry may be shorter than one.
+        if (!rle_valid(rhf_data + e.offset, e.size)) {
+            std::fprintf(stderr, "tqtool: %s: %.32s is not a valid run-length image\n", path,
+                         e.name);
+            return 1;
         }
+        images.push_back(i);
+        widest = std::max(widest, rhf_data[e.offset] | rhf_data[e.offset + 1] << 8);
+    }
     std::sort(images.begin(), images.end(),
               [](int a, int b) { return std::strncmp(rhf_dir[a].name, rhf_dir[b].name, 32) < 0; });
     const int scale = widest * 3 <= 960 ? 3 : 2;
