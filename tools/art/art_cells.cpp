@@ -15,7 +15,7 @@ constexpr double PI = 3.14159265358979323846;
 constexpr const char* PREFIX[3] = {"LS_", "RS_", "TS_"};
 constexpr int WORM_RAMP = 80, CHARGE_RAMP = 128, TELEPORT_RAMP = 144, EXIT_RAMP = 176;
 // Tops are lit most and left sides least; things lying on a face follow its light.
-constexpr double FACE_BIAS[3] = {-0.13, 0.0, 0.13};
+constexpr double FACE_BIAS[3] = {-0.05, 0.03, 0.13};
 constexpr int WHITE = 15, BLACK = 0;
 constexpr double LINE = 1.0 / 8.0;  // one pixel across a cell edge, on every face
 
