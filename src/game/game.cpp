@@ -47,8 +47,6 @@ static const char challenge_ru[] =
     "\xED\xFF.\n\xD1\xE5\xE9\xF7\xE0\xF1 \xFF \xEF\xEE\xE7\xE2\xEE\xEB\xFE \xF2\xE5\xE1\xE5 "
     "\xE4\xEE\xEA\xE0\xE7\xE0\xF2\xFC \xFD\xF2\xEE...";
 
-// How an attempt ended.
-enum play_end : uint8_t { END_LEAVE, END_RESTART, END_EXIT, END_DEATH };
 
 void game_new() {
     lives = 10;
@@ -176,90 +174,96 @@ static void challenge() {
     panel_update(PANEL_CHARGES | PANEL_TIME);
 }
 
+uint8_t play_pass() {
+    // Reads the last key pressed, whether or not a command used it.
+    if (last_scan == SC_ESC) return END_LEAVE;
+    if (msg_poll()) {
+        uint8_t key = last_scan;
+        if (key == SC_T && scoring == 0) {
+            scoring = 1;
+            return END_RESTART;
+        }
+        if (key == SC_T || key == SC_P) {
+            wait_key_animating();
+        } else if (key == SC_A || key == SC_KP_PLUS) {
+            if (step_delay > 1) step_delay--;
+        } else if (key == SC_Z || key == SC_KP_MINUS) {
+            if (step_delay < 20) step_delay++;
+        } else {
+            steer(key);
+        }
+    }
+    if (ticks > next_second_at) {
+        next_second_at = ticks + ticks_per_sec;
+        if (time_left == 0) {
+            dead++;
+            return END_DEATH;
+        }
+        time_left--;
+        charge_timer--;
+        panel_update(PANEL_TIME);
+        if (charge_timer == 0) charge_relocate(1);
+    }
+    objs_animate();
+    if (ticks < next_step_at) return PLAY_ON;
+
+    if (queue_out != queue_in) {
+        uint8_t d = turn_queue[queue_out];
+        queue_out = (queue_out + 1) & 3;
+        if (d != ((worm_dir + 2) & 3)) {
+            straight_steps = 0;
+            worm_dir = d;
+        }
+    }
+    next_step_at = ticks + step_delay;
+    if (shift_down) next_step_at -= (step_delay * 14u) / 32u;
+    head_step();
+    tail_step();
+
+    uint8_t c = *cell_at(head.plane, head.col, head.row);
+    if (c == KIND_CHARGE) {
+        grow_pending = uint8_t(grow_pending + cur_scene->growth);
+        sfx_play(sfx_sample[SFX_BOOST], 15, 22100);
+        if (charges_left > 0) {
+            charges_left--;
+            panel_update(PANEL_CHARGES);
+            // With no free cell for the exit the level counts as cleared.
+            if (charges_left == 0 && !obj_place_random(&exit_tpl)) return END_EXIT;
+        } else {
+            score += 8u * scoring;
+            panel_update(PANEL_SCORE);
+        }
+        charge_relocate(0);
+    } else if (c == KIND_EXIT) {
+        return END_EXIT;
+    } else if (c != 0) {
+        dead++;
+    }
+    if (dead) return END_DEATH;
+
+    score += scoring;
+    panel_update(PANEL_SCORE);
+    if (score > next_life) {
+        lives++;
+        next_life = score + 5000;
+        sfx_play(sfx_sample[SFX_XTRALIFE], 15, 11025);
+        panel_update(PANEL_LIVES);
+    }
+    straight_steps = uint16_t(straight_steps + scoring);
+    if (straight_steps > 3999) challenge();
+    return PLAY_ON;
+}
+
 // One attempt from its first step to its end.
-static play_end play_attempt() {
+static uint8_t play_attempt() {
     charge_relocate(1);
     next_step_at = ticks + step_delay;
     next_second_at = ticks + ticks_per_sec;
     queue_in = queue_out = 0;
-    for (;;) {
-        // Reads the last key pressed, whether or not a command used it.
-        if (last_scan == SC_ESC) return END_LEAVE;
-        if (msg_poll()) {
-            uint8_t key = last_scan;
-            if (key == SC_T && scoring == 0) {
-                scoring = 1;
-                return END_RESTART;
-            }
-            if (key == SC_T || key == SC_P) {
-                wait_key_animating();
-            } else if (key == SC_A || key == SC_KP_PLUS) {
-                if (step_delay > 1) step_delay--;
-            } else if (key == SC_Z || key == SC_KP_MINUS) {
-                if (step_delay < 20) step_delay++;
-            } else {
-                steer(key);
-            }
-        }
-        if (ticks > next_second_at) {
-            next_second_at = ticks + ticks_per_sec;
-            if (time_left == 0) {
-                dead++;
-                return END_DEATH;
-            }
-            time_left--;
-            charge_timer--;
-            panel_update(PANEL_TIME);
-            if (charge_timer == 0) charge_relocate(1);
-        }
-        objs_animate();
-        if (ticks < next_step_at) continue;
-
-        if (queue_out != queue_in) {
-            uint8_t d = turn_queue[queue_out];
-            queue_out = (queue_out + 1) & 3;
-            if (d != ((worm_dir + 2) & 3)) {
-                straight_steps = 0;
-                worm_dir = d;
-            }
-        }
-        next_step_at = ticks + step_delay;
-        if (shift_down) next_step_at -= (step_delay * 14u) / 32u;
-        head_step();
-        tail_step();
-
-        uint8_t c = *cell_at(head.plane, head.col, head.row);
-        if (c == KIND_CHARGE) {
-            grow_pending = uint8_t(grow_pending + cur_scene->growth);
-            sfx_play(sfx_sample[SFX_BOOST], 15, 22100);
-            if (charges_left > 0) {
-                charges_left--;
-                panel_update(PANEL_CHARGES);
-                // With no free cell for the exit the level counts as cleared.
-                if (charges_left == 0 && !obj_place_random(&exit_tpl)) return END_EXIT;
-            } else {
-                score += 8u * scoring;
-                panel_update(PANEL_SCORE);
-            }
-            charge_relocate(0);
-        } else if (c == KIND_EXIT) {
-            return END_EXIT;
-        } else if (c != 0) {
-            dead++;
-        }
-        if (dead) return END_DEATH;
-
-        score += scoring;
-        panel_update(PANEL_SCORE);
-        if (score > next_life) {
-            lives++;
-            next_life = score + 5000;
-            sfx_play(sfx_sample[SFX_XTRALIFE], 15, 11025);
-            panel_update(PANEL_LIVES);
-        }
-        straight_steps = uint16_t(straight_steps + scoring);
-        if (straight_steps > 3999) challenge();
+    uint8_t end;
+    while ((end = play_pass()) == PLAY_ON) {
     }
+    return end;
 }
 
 static void timeout_box() {

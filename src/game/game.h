@@ -17,6 +17,11 @@ extern uint8_t turn_queue[4];
 extern uint8_t queue_in, queue_out;
 extern uint32_t next_step_at, next_second_at;
 
+// What one pass of the play loop ended with: play goes on, or how the attempt ended.
+enum : uint8_t { PLAY_ON, END_LEAVE, END_RESTART, END_EXIT, END_DEATH };
+// One pass of the play loop: keys, the clock, the animation and, when it is due, a step.
+uint8_t play_pass();
+
 // The starting values of a new game (the main menu's start choice).
 void game_new();
 void play_game();
