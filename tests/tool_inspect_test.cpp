@@ -117,18 +117,16 @@ TEST(ToolInspect, DamagedImagesAreReportedByName) {
     const std::string dir = fresh_dir();
     std::vector<uint8_t> pal(768, 0);
     const std::vector<uint8_t> good = {2, 0, 1, 0, 2, 7, 8, 0, 0};  // 2 x 1, two pixels
-    ASSERT_TRUE(rhf_write_file(
-        dir + "/bad.rhf",
-        {{"A.HPX", good}, {"TQ_PAL.COL", pal}, {"ZZ_SHORT_NAME_OF_31_CHARS_.HPX", {5}}}));
+    ASSERT_TRUE(rhf_write_file(dir + "/bad.rhf",
+                               {{"A.HPX", good}, {"TQ_PAL.COL", pal}, {"ZZ_DAMAGED.HPX", {5}}}));
     tool_run r = tqtool(dir, "show bad.rhf --sheet sheet.png");
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("ZZ_SHORT_NAME_OF_31_CHARS_.HPX is not a valid"), std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find("ZZ_DAMAGED.HPX is not a valid"), std::string::npos) << r.err;
     r = tqtool(dir, "show bad.rhf A.HPX a.png");
     EXPECT_EQ(r.code, 0) << r.err;
     r = tqtool(dir, "list bad.rhf");
     EXPECT_EQ(r.code, 0) << r.err;
-    const size_t at = r.out.find("ZZ_SHORT_NAME_OF_31_CHARS_.HPX");
+    const size_t at = r.out.find("ZZ_DAMAGED.HPX");
     ASSERT_NE(at, std::string::npos) << r.out;
     std::istringstream line(r.out.substr(at));
     std::string name;
