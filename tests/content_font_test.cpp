@@ -97,7 +97,9 @@ TEST_F(BigFont, IntroLinesFitAndLeaveRoomForTheSmallTextBelow) {
 // 14 rows tall with their shadow.
 TEST_F(BigFont, GlyphHeightsSuitMenusAndHeadings) {
     for (int c = 32; c < 128; ++c)
-        if (offset(c)) EXPECT_LE(height(c), 22) << "glyph " << c;
+        if (offset(c)) {
+            EXPECT_LE(height(c), 22) << "glyph " << c;
+        }
     for (int c = 'A'; c <= 'Z'; ++c) {
         EXPECT_GE(height(c), 12) << char(c);
         EXPECT_LE(height(c), 14) << char(c);

@@ -96,7 +96,9 @@ TEST(ContentPack, LevelTableBuildsScenes) {
     uint32_t size = 0;
     const uint8_t* levels = rhf_find_sized("LEVELS.DAT", &size);
     ASSERT_NE(levels, nullptr);
-    if (!scene_table) ASSERT_TRUE(scene_table_alloc());
+    if (!scene_table) {
+        ASSERT_TRUE(scene_table_alloc());
+    }
     scene_table_clear();
     levels_unpack(levels, size);
     ASSERT_GE(scene_count, 1);

@@ -99,7 +99,7 @@ bool gen_font(const std::string& content_dir, entry_map& out, std::string& err) 
         if (!offset_of[c]) offset_of[c] = offset_of[c - 'a' + 'A'];
     for (int c = 0; c < 128; ++c)
         for (int i = 0; i < 4; ++i) f[c * 4 + i] = uint8_t(offset_of[c] >> (8 * i));
-    if (!offset_of[' '] || !offset_of['A']) {
+    if (!offset_of[int(' ')] || !offset_of[int('A')]) {
         err = path + ": the font needs at least the space and the capitals";
         return false;
     }
