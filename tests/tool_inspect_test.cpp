@@ -61,6 +61,15 @@ TEST(ToolInspect, ShowDrawsImagesWithTheArchivePalette) {
     ASSERT_TRUE(hl_png_read(dir + "/sheet.png", sheet, err)) << err;
     EXPECT_GE(sheet.width, png.width * 2);
     EXPECT_GE(sheet.height, png.height * 2);
+
+    // The big font is shown as text set in it.
+    r = tqtool(dir, "show '" + packed_archive() + "' TQ_FONT.DAT font.png");
+    ASSERT_EQ(r.code, 0) << r.err;
+    hl_png_image font;
+    ASSERT_TRUE(hl_png_read(dir + "/font.png", font, err)) << err;
+    int letters = 0;
+    for (uint8_t c : font.pixels) letters += c >= 192 && c <= 207;
+    EXPECT_GT(letters, 1000);
 }
 
 // What show writes is an override pack takes back: every image shown and packed again

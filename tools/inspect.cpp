@@ -211,9 +211,39 @@ int show_sheet(const char* path, const char* out, const std::vector<uint8_t>& rg
     return 0;
 }
 
+// The big font as the game draws it: every glyph, a pangram and the panel's labels, on
+// black and on the panel's stripes.
+int show_font(const char* path, const uint8_t* font, uint32_t size, const char* out,
+              const std::vector<uint8_t>& rgb) {
+    if (!font_big_valid(font, size)) {
+        std::fprintf(stderr, "tqtool: %s: TQ_FONT.DAT is not a valid big font\n", path);
+        return 1;
+    }
+    canvas screen(SCREEN_W, 200, 0);
+    screen.target();
+    pen_color = 98;
+    pen_w = SCREEN_W / 2;
+    for (int y = 0; y < 200; y += 2) {
+        pen_x = SCREEN_W / 2;
+        pen_y = y;
+        v_hline();
+    }
+    font_big = font;
+    v_bigtext(8, 8, 26,
+              " !\"#$%&'()*+,-./0123456789:;<=>?@\nABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`{|}~\n"
+              "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG.\n"
+              "SCORE CHARGES LENGTH TIME LIVES");
+    v_bigtext(572, 110, 26, "SCORE\nCHARGES\nLENGTH");
+    if (!hl_png_write(out, screen.px.data(), SCREEN_W, SCREEN_W, 200, rgb.data())) {
+        std::fprintf(stderr, "tqtool: %s: cannot write\n", out);
+        return 1;
+    }
+    return 0;
+}
+
 int run_show(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: tqtool show FILE.rhf NAME|--sheet OUT.png\n");
+        std::fprintf(stderr, "usage: tqtool show FILE.rhf IMAGE.HPX|TQ_FONT.DAT|--sheet OUT.png\n");
         return 2;
     }
     if (!open_archive(argv[1])) return 1;
@@ -226,6 +256,7 @@ int run_show(int argc, char** argv) {
         std::fprintf(stderr, "tqtool: %s: no entry %s\n", argv[1], argv[2]);
         return 1;
     }
+    if (!std::strcmp(argv[2], "TQ_FONT.DAT")) return show_font(argv[1], p, size, argv[3], rgb);
     // Drawn twice on different grounds: a pixel that keeps both is a transparent one.
     canvas dark(SCREEN_W, SCREEN_H, 0), light(SCREEN_W, SCREEN_H, 255);
     int w = 0, h = 0;
@@ -255,6 +286,6 @@ int run_show(int argc, char** argv) {
     }
     return 0;
 }
-TQ_TOOL_COMMAND("show", "show FILE.rhf NAME|--sheet OUT.png", run_show);
+TQ_TOOL_COMMAND("show", "show FILE.rhf IMAGE.HPX|TQ_FONT.DAT|--sheet OUT.png", run_show);
 
 }  // namespace
