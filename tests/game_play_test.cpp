@@ -293,6 +293,36 @@ TEST_F(Play, TeleportLoopBringsTheChallenge) {
     EXPECT_EQ(trace.back().probe, 98);
 }
 
+// Set by the hook when a pixel right of the screen edge (the headless rows are wider) is
+// written.
+bool padding_written = false;
+// Set when the briefing's last line that fits (row 452) shows.
+bool last_line_shown = false;
+
+void padding_hook() {
+    gamefx::trace_hook();
+    for (int y = 0; y < 480; y++)
+        for (int x = 640; x < v_pitch; x++) padding_written |= v_target[y * v_pitch + x] != 0;
+    for (int y = 452; y < 468; y++)
+        for (int x = 256; x < 264; x++) last_line_shown |= v_target[y * v_pitch + x] == 163;
+}
+
+TEST_F(Play, LongBriefingStaysOnTheScreen) {
+    // Lines wider than the screen, then more lines than the screen has rows for.
+    std::string level = "scene name WORDY\nplane xy 0 0 0 4 4\n";
+    for (int i = 0; i < 10; i++) level += "brief " + std::string(60, char('A' + i)) + "\n";
+    for (int i = 0; i < 300; i++) level += "brief W\n";
+    load(level);
+    ASSERT_GT(v_pitch, 640);
+    padding_written = last_line_shown = false;
+    timer_hook.store(padding_hook);
+    key_at(100, ENTER);  // ends the title
+    key_at(150, SC_ESC);
+    play();
+    EXPECT_FALSE(padding_written);
+    EXPECT_TRUE(last_line_shown);
+}
+
 TEST_F(Play, SameInputSamePlay) {
     std::vector<std::vector<int>> plays;
     std::vector<std::vector<uint8_t>> screens;
