@@ -16,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return scene_table_alloc() && span_table_alloc();
     }();
     if (!ready) return 0;
-    hl_reset();  // the console log would otherwise grow with every run
-    hl_set_autokey(1);
+    if (hl_log().size() > (1u << 20)) {  // the console log grows with every run
+        hl_reset();
+        hl_set_autokey(1);
+    }
     scene_table_clear();
     std::vector<uint8_t> copy(data, data + size);  // exactly sized for the sanitizers
     levels_unpack(copy.data(), uint32_t(copy.size()));

@@ -20,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return scene_table_alloc() && span_table_alloc();
     }();
     if (!ready) return 0;
-    hl_reset();  // the console log would otherwise grow with every run
-    hl_set_autokey(1);
+    if (hl_log().size() > (1u << 20)) {  // the console log grows with every run
+        hl_reset();
+        hl_set_autokey(1);
+    }
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);
