@@ -21,10 +21,22 @@ namespace content_test {
 
 namespace fs = std::filesystem;
 
+// Temporary folders live until the test program ends.
+struct dir_cleaner {
+    std::vector<std::string> dirs;
+    ~dir_cleaner() {
+        std::error_code ec;
+        for (const std::string& d : dirs) fs::remove_all(d, ec);
+    }
+};
+
 inline std::string fresh_dir() {
+    static dir_cleaner cleaner;
     char tmpl[] = "/tmp/tq_content_XXXXXX";
     const char* d = mkdtemp(tmpl);
-    return d ? std::string(d) : std::string();
+    if (!d) return std::string();
+    cleaner.dirs.push_back(d);
+    return d;
 }
 
 inline std::string slurp(const std::string& path) {
