@@ -132,7 +132,7 @@ void worm(image8& im, const box_view& b) {
     b.to_screen(path.back()[0], path.back()[1], path.back()[2], hx, hy);
     for (int e : {-2, 2}) {
         const int ex = int(hx) + e, ey = int(hy - 2);
-        im.at(ex, ey) = 15;
+        im.at(ex, ey) = STEEL + STEEL_N - 1;  // a logo colour, so it fades with the rest
         im.at(ex, ey + 1) = 0;
     }
 }
