@@ -234,6 +234,9 @@ TEST_F(Play, ExitsAddTheirBonusAndTheLastOneWins) {
     uint32_t before = 0;
     for (size_t i = 0; i < second; i++) before = std::max(before, trace[i].score);
     EXPECT_GT(score, before + exit_bonus);
+    // No turn in either corridor: the steps without one count on into the second level.
+    EXPECT_GT(trace.back().straight_steps, trace[second - 1].straight_steps);
+    EXPECT_GT(trace[second - 1].straight_steps, 30);
 }
 
 TEST_F(Play, NoRoomForTheExitClearsTheLevel) {

@@ -174,6 +174,7 @@ TEST_F(Worm, ChargeRelocateErasesOnlyWhenAsked) {
     for (int erase : {1, 0}) {
         charge_timer = 3;
         charge_relocate(1);
+        EXPECT_EQ(charge_timer, 8);
         obj* c = &cur_scene->objs[0];
         uint8_t col = c->col, row = c->row;
         c->aux_y = 0;
