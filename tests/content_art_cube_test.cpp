@@ -1,7 +1,7 @@
 // The key set-up cube and its arrows in the built archive, drawn where the set-up screen
 // draws them: they fit the screen beside the labels, each arrow lies on the cube and
-// points its way, and an arrow's two images cover the same pixels so blinking leaves
-// nothing behind.
+// points its way, and an arrow's two images cover the same pixels (so blinking leaves
+// nothing behind), the second the brighter.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -102,16 +102,23 @@ TEST_F(ArtCube, CubeAndArrowsFitBesideTheLabels) {
         std::vector<px> lit = draw(std::string(s.name) + "1", CUBE_X + s.dx, CUBE_Y + s.dy);
         ASSERT_FALSE(plain.empty());
         ASSERT_EQ(plain.size(), lit.size()) << "the two images cover different pixels";
-        bool differs = false;
+        // The highlighted one of the pair is the brighter, by the archive's palette.
+        uint32_t pal_size = 0;
+        const uint8_t* pal = rhf_find_sized("TQ_PAL.COL", &pal_size);
+        ASSERT_TRUE(pal && pal_size >= 768);
+        auto light = [&](uint8_t c) { return pal[3 * c] + pal[3 * c + 1] + pal[3 * c + 2]; };
+        long plain_light = 0, lit_light = 0;
         for (size_t i = 0; i < plain.size(); i++) {
             ASSERT_TRUE(plain[i].x == lit[i].x && plain[i].y == lit[i].y)
                 << "the two images cover different pixels";
-            differs |= plain[i].c != lit[i].c;
+            plain_light += light(plain[i].c);
+            lit_light += light(lit[i].c);
             EXPECT_TRUE(on_cube[size_t(plain[i].y) * SCREEN_W + plain[i].x])
                 << "off the cube at " << plain[i].x << "," << plain[i].y;
             covered[size_t(plain[i].y) * SCREEN_W + plain[i].x]++;
         }
-        EXPECT_TRUE(differs) << "the highlighted arrow looks like the plain one";
+        EXPECT_GT(lit_light, plain_light + long(plain.size()) * 6)
+            << "the highlighted arrow is not clearly brighter than the plain one";
     }
     // All twelve stay on the cube together, so none may cover another.
     for (int n : covered) ASSERT_LE(n, 1) << "two arrows overlap";
