@@ -255,6 +255,48 @@ TEST_F(Play, NoRoomForTheExitClearsTheLevel) {
     EXPECT_GT(score, exit_bonus);
 }
 
+TEST_F(Play, ShiftShortensTheStep) {
+    struct boost_case {
+        uint16_t delay, interval;
+    };
+    for (boost_case c : {boost_case{7, 4}, boost_case{1, 1}, boost_case{20, 12}}) {
+        SetUp();
+        load(loop_level);
+        step_delay = c.delay;
+        key_at(100, ENTER);
+        key_at(150, ENTER);
+        hl_queue_down(hl_virtual_ticks() + 152, SC_LSHIFT);
+        key_at(400, SC_ESC);
+        play();
+        // On the loop the head alternates between two cells: one change a step.
+        std::vector<uint32_t> steps;
+        for (size_t i = play_start() + 1; i < trace.size(); i++)
+            if (trace[i].head_col != trace[i - 1].head_col &&
+                trace[i].tick > trace[0].tick + 170)
+                steps.push_back(trace[i].tick);
+        ASSERT_GE(steps.size(), 6u) << c.delay;
+        EXPECT_EQ((steps[5] - steps[1]) / 4, c.interval) << "step_delay " << c.delay;
+    }
+}
+
+TEST_F(Play, NoChargesToEatNoExitAndEightPointsEach) {
+    load("scene name OPEN time 60 charges 0 growth 0\nplane xy 0 0 0 40 1\nstart 0 0 1\n");
+    step_delay = 1;
+    key_at(100, ENTER);
+    key_at(150, ENTER);
+    key_at(240, SC_ESC);
+    play();
+    int nines = 0;
+    for (size_t i = play_start() + 1; i < trace.size(); i++) {
+        uint32_t gain = trace[i].score - trace[i - 1].score;
+        ASSERT_TRUE(gain == 0 || gain == 1 || gain == 9) << gain;
+        nines += gain == 9;
+    }
+    EXPECT_GE(nines, 1) << "the first charge always lies ahead in the corridor";
+    for (uint16_t i = 0; i < cur_scene->obj_count; i++)
+        EXPECT_NE(cur_scene->objs[i].kind, KIND_EXIT);
+}
+
 TEST_F(Play, ExtraLifeAfterScore5000) {
     load(field_level);
     score = 4990;
