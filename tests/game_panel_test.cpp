@@ -65,12 +65,12 @@ TEST_F(Panel, FieldsRowsAndTimeColours) {
         uint8_t colour;
     };
     const field_case cases[] = {
-        {PANEL_TIME, 88, 5, 128, 5, 163},       // "5:128" from column 600
-        {PANEL_TIME, 88, 5, 11, 4, 163},        // 11 seconds: still the normal colour
-        {PANEL_TIME, 88, 4, 10, 4, 52},         // 10 or less: the alarm colour
-        {PANEL_TIME_QUIET, 88, 12, 3, 4, 52},   // coloured the same when silent
-        {PANEL_LENGTH, 62, 0, 0, 3, 163},       // worm_length 123
-        {PANEL_LIVES, 114, 0, 0, 2, 163},       // lives 10
+        {PANEL_TIME, 88, 5, 128, 5, 163},      // "5:128" from column 600
+        {PANEL_TIME, 88, 5, 11, 4, 163},       // 11 seconds: still the normal colour
+        {PANEL_TIME, 88, 4, 10, 4, 52},        // 10 or less: the alarm colour
+        {PANEL_TIME_QUIET, 88, 12, 3, 4, 52},  // coloured the same when silent
+        {PANEL_LENGTH, 62, 0, 0, 3, 163},      // worm_length 123
+        {PANEL_LIVES, 114, 0, 0, 2, 163},      // lives 10
     };
     for (const field_case& c : cases) {
         SetUp();

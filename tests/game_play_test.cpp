@@ -242,8 +242,9 @@ TEST_F(Play, ExitsAddTheirBonusAndTheLastOneWins) {
 TEST_F(Play, NoRoomForTheExitClearsTheLevel) {
     // 31 teleports fill the top row; with the charge that is 32 objects, so once the charge
     // is eaten the exit has no object slot, and the level counts as cleared.
-    std::string level = "scene name FULL time 60 charges 1 growth 0\nplane xy 0 0 0 31 2\n"
-                        "start 0 1 1\n";
+    std::string level =
+        "scene name FULL time 60 charges 1 growth 0\nplane xy 0 0 0 31 2\n"
+        "start 0 1 1\n";
     for (int c = 0; c < 31; c++) level += "teleport t " + std::to_string(c) + " 0 - 0\n";
     load(level);
     gamefx::probe_x = 300;  // the victory screen's rule
@@ -271,8 +272,7 @@ TEST_F(Play, ShiftShortensTheStep) {
         // On the loop the head alternates between two cells: one change a step.
         std::vector<uint32_t> steps;
         for (size_t i = play_start() + 1; i < trace.size(); i++)
-            if (trace[i].head_col != trace[i - 1].head_col &&
-                trace[i].tick > trace[0].tick + 170)
+            if (trace[i].head_col != trace[i - 1].head_col && trace[i].tick > trace[0].tick + 170)
                 steps.push_back(trace[i].tick);
         ASSERT_GE(steps.size(), 6u) << c.delay;
         EXPECT_EQ((steps[5] - steps[1]) / 4, c.interval) << "step_delay " << c.delay;
@@ -384,12 +384,12 @@ TEST_F(Play, SameInputSamePlay) {
         std::vector<int> t;
         size_t start = play_start();
         for (const sample& s : std::vector<sample>(trace.begin() + start, trace.end()))
-            t.insert(t.end(), {int(s.tick - trace[start].tick), int(s.score), s.head_col, s.head_row,
-                               s.worm_length, s.charge_timer});
+            t.insert(t.end(), {int(s.tick - trace[start].tick), int(s.score), s.head_col,
+                               s.head_row, s.worm_length, s.charge_timer});
         plays.push_back(t);
         std::vector<uint8_t> screen;
-        for (int y = 0; y < 480; y++) screen.insert(screen.end(), v_target + y * v_pitch,
-                                                    v_target + y * v_pitch + 640);
+        for (int y = 0; y < 480; y++)
+            screen.insert(screen.end(), v_target + y * v_pitch, v_target + y * v_pitch + 640);
         screens.push_back(screen);
     }
     EXPECT_EQ(plays[0], plays[1]);

@@ -176,7 +176,7 @@ TEST_F(Scenario, DISABLED_RecordStarterWin) {
     levels_unpack(stream, size);
     ASSERT_TRUE(demo_scene());
     game_new();
-    rnd_state = 0;  // what the runner's --time 0 seeds
+    rnd_state = 0;          // what the runner's --time 0 seeds
     gamefx::probe_x = 300;  // the victory screen's rule
     gamefx::probe_y = 184;
     pilot = pilot_state{};
@@ -192,7 +192,8 @@ TEST_F(Scenario, DISABLED_RecordStarterWin) {
                 unsigned(score), pilot.victory_tick - title);
     std::ofstream out(fixtures + "starter_win.txt");
     out << "# A won game of the built-in levels, recorded by the game tests' autopilot.\n"
-        << INTRO_KEY_1 << " key 0x1C\n" << INTRO_KEY_2 << " key 0x1C\n"
+        << INTRO_KEY_1 << " key 0x1C\n"
+        << INTRO_KEY_2 << " key 0x1C\n"
         << TITLE_KEY << " key 0x1C\n";
     for (auto [tick, scan] : pilot.keys)
         if (tick > title) out << tick - title + TITLE_KEY << " key " << int(scan) << "\n";
@@ -242,8 +243,9 @@ TEST_F(Scenario, RecordedGameOfTheBuiltInLevelsReachesVictory) {
 }
 
 TEST_F(Scenario, SameScriptAndTimeGiveTheSameFrames) {
-    std::string script = "300 key 0x1C\n600 key 0x1C\n1500 key 0x1C\n1600 key 0x1C\n"
-                         "1640 key 0x50\n1700 key 0x4D\n1720 shot a.png\n1800 shot b.png\n";
+    std::string script =
+        "300 key 0x1C\n600 key 0x1C\n1500 key 0x1C\n1600 key 0x1C\n"
+        "1640 key 0x50\n1700 key 0x4D\n1720 shot a.png\n1800 shot b.png\n";
     std::vector<std::string> frames;
     for (int run = 0; run < 2; run++) {
         std::string dir = fresh_dir() + "_" + std::to_string(run);

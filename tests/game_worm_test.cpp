@@ -43,8 +43,9 @@ TEST_F(Worm, OpenEdgeLeavesTheHeadOnItsOwnBody) {
 }
 
 TEST_F(Worm, TeleportPairCarriesHeadAndTail) {
-    load("scene plane xy 0 0 0 9 1\n"
-         "teleport a 2 0 b 1\nteleport b 5 0 a 1\n");
+    load(
+        "scene plane xy 0 0 0 9 1\n"
+        "teleport a 2 0 b 1\nteleport b 5 0 a 1\n");
     build();
     put_head(pl(0), 0, 0, 1);
     head_step();  // the worm covers columns 0 and 1
@@ -74,8 +75,9 @@ TEST_F(Worm, DeadTeleportsKeepTheHeadOnThem) {
 
 TEST_F(Worm, TeleportCircleEndsOnATeleport) {
     // a -> b, out onto d -> a, out onto c -> b ... for ever, were the jumps not bounded.
-    load("scene plane xy 0 0 0 8 1\n"
-         "teleport a 1 0 b 1\nteleport c 2 0 b 1\nteleport b 4 0 x 1\nteleport d 5 0 a 1\n");
+    load(
+        "scene plane xy 0 0 0 8 1\n"
+        "teleport a 1 0 b 1\nteleport c 2 0 b 1\nteleport b 4 0 x 1\nteleport d 5 0 a 1\n");
     build();
     put_head(pl(0), 0, 0, 1);
     head_step();

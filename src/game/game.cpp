@@ -47,7 +47,6 @@ static const char challenge_ru[] =
     "\xED\xFF.\n\xD1\xE5\xE9\xF7\xE0\xF1 \xFF \xEF\xEE\xE7\xE2\xEE\xEB\xFE \xF2\xE5\xE1\xE5 "
     "\xE4\xEE\xEA\xE0\xE7\xE0\xF2\xFC \xFD\xF2\xEE...";
 
-
 void game_new() {
     lives = 10;
     score = 0;
@@ -324,36 +323,36 @@ void play_game() {
         attempt_setup();
         if (!wait_start()) return;
         switch (play_attempt()) {
-        case END_LEAVE:
-            return;
-        case END_RESTART:
-            break;
-        case END_EXIT:
-            sfx_play(sfx_sample[SFX_EXIT], 15, 11025);
-            exit_bonus = time_left + 2u * worm_length + charge_timer;
-            worm_retract();
-            if (!scoring) break;
-            score += exit_bonus;
-            if (levels_left == 0) {
-                victory();
+            case END_LEAVE:
                 return;
-            }
-            levels_left--;
-            cur_scene++;
-            title = true;
-            break;
-        case END_DEATH:
-            sfx_play(sfx_sample[SFX_DEATH], 15, 11438);
-            worm_retract();
-            if (time_left == 0) timeout_box();
-            if (lives > 0) {
-                lives = uint16_t(lives - scoring);
-                panel_update(PANEL_LIVES);
-            } else if (scoring) {
-                game_over();
-                return;
-            }
-            break;
+            case END_RESTART:
+                break;
+            case END_EXIT:
+                sfx_play(sfx_sample[SFX_EXIT], 15, 11025);
+                exit_bonus = time_left + 2u * worm_length + charge_timer;
+                worm_retract();
+                if (!scoring) break;
+                score += exit_bonus;
+                if (levels_left == 0) {
+                    victory();
+                    return;
+                }
+                levels_left--;
+                cur_scene++;
+                title = true;
+                break;
+            case END_DEATH:
+                sfx_play(sfx_sample[SFX_DEATH], 15, 11438);
+                worm_retract();
+                if (time_left == 0) timeout_box();
+                if (lives > 0) {
+                    lives = uint16_t(lives - scoring);
+                    panel_update(PANEL_LIVES);
+                } else if (scoring) {
+                    game_over();
+                    return;
+                }
+                break;
         }
     }
 }

@@ -4,8 +4,13 @@
 #include <cstdint>
 
 enum : uint8_t {
-    PANEL_SCORE = 1, PANEL_CHARGES = 2, PANEL_LENGTH = 4, PANEL_TIME = 8, PANEL_LIVES = 16,
-    PANEL_TIME_QUIET = 32, PANEL_ALL = 255,
+    PANEL_SCORE = 1,
+    PANEL_CHARGES = 2,
+    PANEL_LENGTH = 4,
+    PANEL_TIME = 8,
+    PANEL_LIVES = 16,
+    PANEL_TIME_QUIET = 32,
+    PANEL_ALL = 255,
 };
 
 void panel_frame();

@@ -54,10 +54,22 @@ void edge_cross(uint8_t edge, uint16_t k, worm_pos* p) {
     plane* np = &sc->planes[s / 4];
     int col, row;
     switch (s % 4) {
-    case 0: col = kk; row = 0; break;
-    case 1: col = np->width - 1; row = kk; break;
-    case 2: col = kk; row = np->height - 1; break;
-    default: col = 0; row = kk; break;
+        case 0:
+            col = kk;
+            row = 0;
+            break;
+        case 1:
+            col = np->width - 1;
+            row = kk;
+            break;
+        case 2:
+            col = kk;
+            row = np->height - 1;
+            break;
+        default:
+            col = 0;
+            row = kk;
+            break;
     }
     // Links between well-formed planes always land inside; anything else stays put.
     if (col < 0 || row < 0 || col >= np->width || row >= np->height) return;
@@ -68,11 +80,15 @@ void edge_cross(uint8_t edge, uint16_t k, worm_pos* p) {
 
 void dir_remap(uint8_t before, uint8_t after, uint8_t* d) {
     if (before == ORIENT_XY && after == ORIENT_XZ) {
-        if (*d == 0) *d = 1;
-        else if (*d == 2) *d = 3;
+        if (*d == 0)
+            *d = 1;
+        else if (*d == 2)
+            *d = 3;
     } else if (before == ORIENT_XZ && after == ORIENT_XY) {
-        if (*d == 3) *d = 2;
-        else if (*d == 1) *d = 0;
+        if (*d == 3)
+            *d = 2;
+        else if (*d == 1)
+            *d = 0;
     }
 }
 
@@ -101,22 +117,30 @@ void worm_move(worm_pos* p, uint8_t* d) {
     for (int jumps = 0;; jumps++) {
         const plane* before = p->plane;
         switch (*d) {
-        case 0:
-            if (p->row > 0) p->row--;
-            else edge_cross(0, p->col, p);
-            break;
-        case 1:
-            if (p->col + 1 < p->plane->width) p->col++;
-            else edge_cross(1, p->row, p);
-            break;
-        case 2:
-            if (p->row + 1 < p->plane->height) p->row++;
-            else edge_cross(2, p->col, p);
-            break;
-        default:
-            if (p->col > 0) p->col--;
-            else edge_cross(3, p->row, p);
-            break;
+            case 0:
+                if (p->row > 0)
+                    p->row--;
+                else
+                    edge_cross(0, p->col, p);
+                break;
+            case 1:
+                if (p->col + 1 < p->plane->width)
+                    p->col++;
+                else
+                    edge_cross(1, p->row, p);
+                break;
+            case 2:
+                if (p->row + 1 < p->plane->height)
+                    p->row++;
+                else
+                    edge_cross(2, p->col, p);
+                break;
+            default:
+                if (p->col > 0)
+                    p->col--;
+                else
+                    edge_cross(3, p->row, p);
+                break;
         }
         dir_remap(before->orient, p->plane->orient, d);
         if (*cell_at(p->plane, p->col, p->row) != KIND_TELEPORT || jumps >= MAX_JUMPS) return;
@@ -187,8 +211,8 @@ obj* obj_place_random(const obj* tpl) {
                 for (uint16_t c = 0; c < q->width; c++) free_cells += cell_free(q, c, r);
         }
         if (free_cells == 0) return nullptr;
-        uint32_t pick = free_cells <= 65536 ? rnd(free_cells)
-                                            : ((rnd(65536) << 16) | rnd(65536)) % free_cells;
+        uint32_t pick =
+            free_cells <= 65536 ? rnd(free_cells) : ((rnd(65536) << 16) | rnd(65536)) % free_cells;
         for (uint16_t i = 0; i < s->plane_count && !found; i++) {
             plane* q = &s->planes[i];
             for (uint16_t r = 0; r < q->height && !found; r++)
