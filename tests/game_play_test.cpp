@@ -239,6 +239,23 @@ TEST_F(Play, ExitsAddTheirBonusAndTheLastOneWins) {
     EXPECT_GT(trace[second - 1].straight_steps, 30);
 }
 
+TEST_F(Play, TrainingExitReplaysTheLevel) {
+    load(std::string(corridor_level) + corridor_level);
+    step_delay = 1;
+    key_at(100, ENTER);
+    key_at(150, SC_T);
+    key_at(200, ENTER);  // a training attempt that reaches the exit
+    key_at(400, SC_ESC);
+    play();
+    EXPECT_EQ(attempts(), 2) << "the same level again after the exit";
+    for (const sample& s : trace) {
+        ASSERT_EQ(s.level, &scene_table[0]);
+        ASSERT_EQ(s.score, 0u);
+    }
+    EXPECT_GT(exit_bonus, 0u);
+    EXPECT_EQ(levels_left, 1);
+}
+
 TEST_F(Play, NoRoomForTheExitClearsTheLevel) {
     // 31 teleports fill the top row; with the charge that is 32 objects, so once the charge
     // is eaten the exit has no object slot, and the level counts as cleared.
