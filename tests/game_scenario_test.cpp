@@ -166,7 +166,20 @@ static void pilot_hook() {
     if (d >= 0 && d != worm_dir) pilot_key(key_map[d]);
 }
 
-struct Scenario : Game {};
+// Directories made for runs of the runner; removed after a test that passed, kept for a
+// look after one that failed.
+std::vector<std::string> run_dirs;
+
+struct Scenario : Game {
+    void TearDown() override {
+        if (!HasFailure()) {
+            for (const std::string& dir : run_dirs)
+                EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+        }
+        run_dirs.clear();
+        Game::TearDown();
+    }
+};
 
 // Plays the built-in levels in-process and writes the runner script of a win.
 TEST_F(Scenario, DISABLED_RecordStarterWin) {
@@ -203,12 +216,13 @@ TEST_F(Scenario, DISABLED_RecordStarterWin) {
 // ---- the runner ----------------------------------------------------------------------------
 
 // A fresh directory for one run of the runner.
-static std::string fresh_dir() {
+static std::string fresh_dir(const std::string& suffix = "") {
     std::string dir = testing::TempDir() + "tq_game_" +
                       testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-                      std::to_string(::getpid());
+                      std::to_string(::getpid()) + suffix;
     std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
+    run_dirs.push_back(dir);
     return dir;
 }
 
@@ -248,9 +262,7 @@ TEST_F(Scenario, SameScriptAndTimeGiveTheSameFrames) {
         "1640 key 0x50\n1700 key 0x4D\n1720 shot a.png\n1800 shot b.png\n";
     std::vector<std::string> frames;
     for (int run = 0; run < 2; run++) {
-        std::string dir = fresh_dir() + "_" + std::to_string(run);
-        std::string cmd = "mkdir -p '" + dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::string dir = fresh_dir("_" + std::to_string(run));
         std::ofstream(dir + "/play.txt") << script;
         ASSERT_EQ(run_runner(dir, "--script play.txt --time 12345 --max-ticks 2500"), 0);
         for (const char* f : {"/a.png", "/b.png"}) {
