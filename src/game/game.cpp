@@ -85,10 +85,7 @@ static bool level_title() {
     pen_y = 158;
     pen_w = 384;
     v_hline();
-    if (cur_scene->brief) {
-        cur_scene->brief[BRIEF_SIZE - 1] = 0;
-        v_text(256, 164, 18, cur_scene->brief);
-    }
+    if (cur_scene->brief) v_text(256, 164, 18, cur_scene->brief);
     key_flush_wait();
     return true;
 }
