@@ -107,6 +107,8 @@ TEST_F(Check, ToolProblems) {
         {cube + "music TQ_MUSIC_TOO_LONG\n", "the music name is longer than 15 characters"},
         // 75 columns are 600 pixels: centred, the right end lies under the panel.
         {"scene\nplane xy 0 0 0 75 2\n", "plane 1 reaches under the status panel"},
+        {cube + "brief \"" + std::string(48, 'b') + "\"\nbrief \"" + std::string(49, 'b') + "\"\n",
+         "briefing line 2 has 49 characters; 48 fit on the title screen"},
     };
     for (const auto& c : cases) {
         std::string got = problems(c.text, CHECK_FULL);

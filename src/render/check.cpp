@@ -265,6 +265,21 @@ int scene_check(scene* s, int level, int mode, check_report* out) {
     if (s->obj_count + 2 > MAX_OBJS)
         add(out, "%d objects leave no room for the charge and the exit", s->obj_count);
     if (s->time < 1) add(out, "time %d leaves no time to play", s->time);
+    // The title screen prints the briefing in the small font from column 256.
+    if (s->brief) {
+        int line = 1, len = 0;
+        for (const char* c = s->brief; *c; c++) {
+            if (*c != '\n') {
+                len++;
+                continue;
+            }
+            if (len > (640 - 256) / 8)
+                add(out, "briefing line %d has %d characters; %d fit on the title screen", line,
+                    len, (640 - 256) / 8);
+            line++;
+            len = 0;
+        }
+    }
     int index = int(s - scene_table);
     if (index >= 0 && index < MAX_SCENES) {
         if (levels_cut[index] & CUT_NAME) add(out, "the name is longer than 31 characters");
