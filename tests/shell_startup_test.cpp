@@ -71,6 +71,18 @@ TEST(ShellStartup, EarlierBuildPrintsTheSameBanner) {
     EXPECT_EQ(log, banner + "! rhf_open failed\n" + exit_prompt);
 }
 
+TEST(ShellStartup, FindsTheArchiveBesideTheProgramAndInTheDataFolder) {
+    // Next to the executable, and in share/tqworm of a tree installed with another prefix.
+    for (const char* place : {"bin", "share/tqworm"}) {
+        sandbox box;
+        fs::create_directories(box.root / place);
+        rhf_write_file((box.root / place / "tq.rhf").string(), {{"ONE.DAT", {1, 2, 3}}});
+        std::string log;
+        EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 0);
+        EXPECT_NE(log.find(". rhf_open OK\n"), std::string::npos) << place << ": " << log;
+    }
+}
+
 TEST(ShellStartup, DamagedArchivesEndWithTheRightReport) {
     const std::vector<rhf_fixture_entry> entries = {
         {"ONE.DAT", {1, 2, 3, 4, 5}},

@@ -43,6 +43,8 @@ const char* archive_path()
         "tq.rhf",
         std::string(plat_exe_dir()) + "tq.rhf",
         std::string(TQ_DATA_DIR) + "/tq.rhf",
+        // An installed tree moved elsewhere (cmake --install --prefix DIR).
+        plat_exe_dir()[0] ? std::string(plat_exe_dir()) + "../share/tqworm/tq.rhf" : "",
     };
     path = candidates[0];
     for (const std::string& c : candidates) {
