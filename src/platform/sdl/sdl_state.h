@@ -26,6 +26,9 @@ void sdl_present_if_due();
 void sdl_present_force();
 // Time between presentations, in milliseconds (one display refresh).
 uint32_t sdl_present_interval_ms();
+// Desktop full screen, or a window (Alt+Enter switches).
+bool sdl_full_screen();
+void sdl_set_full_screen(bool on);
 // Whole-number scaling only where the output holds at least one 640 x 480 frame.
 void sdl_present_update_scale();
 

@@ -11,6 +11,11 @@
 #include "platform/sdl/sdl_present.h"
 #include "platform/sdl/sdl_state.h"
 
+#if defined(TQ_HAVE_X11)
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#endif
+
 constexpr int DISP_W = 640, DISP_H = 480;
 
 static plat_con_surface con;
@@ -153,6 +158,65 @@ void plat_con_log(const char*) {
     if (!disp_open) sdl_present_if_due();
 }
 
+// ---- Full screen -------------------------------------------------------------------------
+
+// An X server with no window manager (a bare Xvfb, a kiosk) ignores SDL's desktop full-screen
+// request while SDL believes it succeeded, so the picture is scaled for a window that never
+// grew. There the window itself is made borderless and as large as the desktop.
+static bool x11_without_wm() {
+#if defined(TQ_HAVE_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sdl_window || !SDL_GetWindowWMInfo(sdl_window, &info) ||
+        info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display* d = info.info.x11.display;
+    Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return true;
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    int rc = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type,
+                                &format, &n, &after, &data);
+    bool found = rc == Success && data && n == 1;
+    if (data) XFree(data);
+    return !found;
+#else
+    return false;
+#endif
+}
+
+static bool emulated_full = false;
+
+bool sdl_full_screen() {
+    return emulated_full || (SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_FULLSCREEN);
+}
+
+void sdl_set_full_screen(bool on) {
+    if (!sdl_window) return;
+    if (on && x11_without_wm()) {
+        SDL_DisplayMode mode;
+        int index = SDL_GetWindowDisplayIndex(sdl_window);
+        if (SDL_GetDesktopDisplayMode(index < 0 ? 0 : index, &mode) == 0) {
+            SDL_SetWindowBordered(sdl_window, SDL_FALSE);
+            SDL_SetWindowPosition(sdl_window, 0, 0);
+            SDL_SetWindowSize(sdl_window, mode.w, mode.h);
+            emulated_full = true;
+        }
+    } else if (!on && emulated_full) {
+        SDL_SetWindowSize(sdl_window, DISP_W, DISP_H);
+        SDL_SetWindowBordered(sdl_window, SDL_TRUE);
+        SDL_SetWindowPosition(sdl_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        emulated_full = false;
+    } else if (SDL_SetWindowFullscreen(sdl_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        // Staying in a window is no reason to fail.
+        std::fprintf(stderr, "tqworm: staying in a window: %s\n", SDL_GetError());
+    }
+    sdl_present_update_scale();
+    present_forced = true;
+}
+
 // ---- Display ---------------------------------------------------------------------------
 
 int plat_display_open(uint8_t** pixels, int32_t* pitch, int32_t* height) {
@@ -167,9 +231,7 @@ int plat_display_open(uint8_t** pixels, int32_t* pitch, int32_t* height) {
         shown_pixels.assign(disp_pixels.size(), 0);
         std::memset(disp_palette, 0, sizeof disp_palette);
         std::memset(shown_palette, 0, sizeof shown_palette);
-        // Full screen on the desktop; staying in a window is no reason to fail.
-        if (SDL_SetWindowFullscreen(sdl_window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-            std::fprintf(stderr, "tqworm: staying in a window: %s\n", SDL_GetError());
+        sdl_set_full_screen(true);
         read_refresh_rate();
         sdl_present_update_scale();
         disp_open = true;
@@ -186,8 +248,7 @@ void plat_display_close() {
     disp_open = false;
     if (disp_texture) SDL_DestroyTexture(disp_texture);
     disp_texture = nullptr;
-    if (sdl_window) SDL_SetWindowFullscreen(sdl_window, 0);
-    present_forced = true;
+    sdl_set_full_screen(false);
 }
 
 void plat_display_palette(const uint8_t entries[1024]) {

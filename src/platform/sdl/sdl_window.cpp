@@ -110,10 +110,7 @@ static void push_close() {
 }
 
 static void toggle_full_screen() {
-    bool full = SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_FULLSCREEN;
-    SDL_SetWindowFullscreen(sdl_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    sdl_present_update_scale();
-    sdl_present_force();
+    sdl_set_full_screen(!sdl_full_screen());
 }
 
 static void translate_key(const SDL_KeyboardEvent& e) {
