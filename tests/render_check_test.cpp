@@ -12,24 +12,11 @@
 #include "world/levels.h"
 #include "world/world.h"
 
+#include "world_fixture.h"
+
 namespace {
 
-struct Check : testing::Test {
-    std::filesystem::path dir;
-    void SetUp() override {
-        hl_set_autokey(1);
-        if (!scene_table) ASSERT_TRUE(scene_table_alloc());
-        if (!span_table) ASSERT_TRUE(span_table_alloc());
-        scene_table_clear();
-        dir = std::filesystem::temp_directory_path() /
-              ("tq_check_" + std::to_string(::getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override {
-        scene_table_clear();
-        std::filesystem::remove_all(dir);
-    }
+struct Check : WorldTest {
     // Loads a one-scene script and checks it; returns every problem, one per line.
     std::string problems(const std::string& text, int mode) {
         scene_table_clear();

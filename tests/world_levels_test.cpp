@@ -14,23 +14,11 @@
 #include "world/levels.h"
 #include "world/world.h"
 
+#include "world_fixture.h"
+
 namespace {
 
-struct Levels : testing::Test {
-    std::filesystem::path dir;
-    void SetUp() override {
-        hl_set_autokey(1);
-        if (!scene_table) ASSERT_TRUE(scene_table_alloc());
-        scene_table_clear();
-        dir = std::filesystem::temp_directory_path() /
-              ("tq_world_" + std::to_string(::getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override {
-        scene_table_clear();
-        std::filesystem::remove_all(dir);
-    }
+struct Levels : WorldTest {
     // Loads a script text; returns script_load's result.
     uint8_t load(const std::string& text) {
         std::string path = (dir / "levels.txt").string();
