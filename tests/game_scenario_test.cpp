@@ -294,4 +294,42 @@ TEST_F(Scenario, TimeOutBoxInALevelScript) {
     EXPECT_EQ(png_px(shot, 196, 168), 0);
 }
 
+// Random key mashing through the whole program (intro, titles, play, pauses, training,
+// speed keys, shift, losing and regaining the foreground) must never crash or hang: the
+// run ends with the runner's close request and exit code 0.
+TEST_F(Scenario, RandomKeysNeverBreakTheProgram) {
+    const uint8_t keys[] = {0x48, 0x50, 0x4B, 0x4D, 0x1C, 0x14, 0x19,
+                            0x1E, 0x2C, 0x4E, 0x4A, 0x39, 0x10, 0x0E};
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        std::string dir = fresh_dir("_" + std::to_string(seed));
+        uint32_t state = seed;
+        auto next = [&state](uint32_t n) {
+            state = state * 1103515245u + 12345u;
+            return (state >> 16) % n;
+        };
+        std::ostringstream script;
+        std::map<uint32_t, std::vector<std::string>> events;
+        for (uint32_t t = 5; t < 20000; t += 1 + next(40)) {
+            uint32_t pick = next(100);
+            if (pick < 3) {
+                events[t].push_back("activate 0");
+                events[t + 1 + next(50)].push_back("activate 1");
+            } else if (pick < 8) {
+                events[t].push_back("down 0x2A");
+                events[t + 1 + next(200)].push_back("up 0x2A");
+            } else {
+                events[t].push_back("key " + std::to_string(keys[next(sizeof keys)]));
+            }
+        }
+        for (const auto& [tick, list] : events)
+            for (const std::string& e : list) script << tick << " " << e << "\n";
+        std::ofstream(dir + "/mash.txt") << script.str();
+        EXPECT_EQ(run_runner(dir, "--script mash.txt --max-ticks 20000"), 0) << "seed " << seed;
+        std::ifstream err(dir + "/stderr.txt");
+        std::stringstream text;
+        text << err.rdbuf();
+        EXPECT_EQ(text.str(), "") << "seed " << seed;
+    }
+}
+
 }  // namespace
