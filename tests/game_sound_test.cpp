@@ -33,11 +33,11 @@ TEST_F(Game, AlarmTickOnlyWhenTheSecondsDriveTheRedraw) {
         uint16_t left;
         bool tick;
     } cases[] = {
-        {PANEL_TIME, 10, true},         // the second count, 10 or less left
+        {PANEL_TIME, 10, true},  // the second count, 10 or less left
         {PANEL_TIME, 0, true},
-        {PANEL_TIME, 11, false},        // 11 seconds: no alarm yet
-        {PANEL_TIME_QUIET, 5, false},   // a charge move redraws the time silently
-        {PANEL_ALL, 5, false},          // the attempt's set-up never ticks
+        {PANEL_TIME, 11, false},       // 11 seconds: no alarm yet
+        {PANEL_TIME_QUIET, 5, false},  // a charge move redraws the time silently
+        {PANEL_ALL, 5, false},         // the attempt's set-up never ticks
         {PANEL_TIME | PANEL_SCORE, 3, true},
     };
     for (const auto& c : cases) {

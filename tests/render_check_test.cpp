@@ -11,7 +11,6 @@
 #include "render/check.h"
 #include "world/levels.h"
 #include "world/world.h"
-
 #include "world_fixture.h"
 
 namespace {

@@ -13,7 +13,6 @@
 #include "shell/keyboard.h"
 #include "world/levels.h"
 #include "world/world.h"
-
 #include "world_fixture.h"
 
 namespace {

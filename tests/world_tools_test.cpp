@@ -14,7 +14,6 @@
 #include "video/video.h"
 #include "world/levels.h"
 #include "world/world.h"
-
 #include "world_fixture.h"
 
 namespace {

@@ -17,8 +17,9 @@ std::vector<content_gen>& content_gens() {
 
 static void usage() {
     std::vector<tool_command> cs = tool_commands();
-    std::sort(cs.begin(), cs.end(),
-              [](const tool_command& a, const tool_command& b) { return std::strcmp(a.name, b.name) < 0; });
+    std::sort(cs.begin(), cs.end(), [](const tool_command& a, const tool_command& b) {
+        return std::strcmp(a.name, b.name) < 0;
+    });
     std::fprintf(stderr, "usage: tqtool COMMAND ...\n");
     for (const tool_command& c : cs) std::fprintf(stderr, "  tqtool %s\n", c.usage);
 }

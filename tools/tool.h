@@ -39,8 +39,16 @@ struct tool_register {
 #define TQ_CAT2(a, b) a##b
 #define TQ_CAT(a, b) TQ_CAT2(a, b)
 // TQ_TOOL_COMMAND("pack", "pack CONTENT_DIR OUT.rhf", run_pack);
-#define TQ_TOOL_COMMAND(name, usage, fn) \
-    static tool_register TQ_CAT(tq_cmd_, __LINE__){tool_command{name, usage, fn}}
+#define TQ_TOOL_COMMAND(name, usage, fn)             \
+    static tool_register TQ_CAT(tq_cmd_, __LINE__) { \
+        tool_command {                               \
+            name, usage, fn                          \
+        }                                            \
+    }
 // TQ_CONTENT_GEN("palette", 10, gen_palette);
-#define TQ_CONTENT_GEN(name, order, fn) \
-    static tool_register TQ_CAT(tq_gen_, __LINE__){content_gen{name, order, fn}}
+#define TQ_CONTENT_GEN(name, order, fn)              \
+    static tool_register TQ_CAT(tq_gen_, __LINE__) { \
+        content_gen {                                \
+            name, order, fn                          \
+        }                                            \
+    }

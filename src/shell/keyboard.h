@@ -16,9 +16,21 @@ enum : uint32_t {
 
 // Scan codes the program's own logic tests (PC set 1).
 enum : uint8_t {
-    SC_ESC = 0x01, SC_BACKSPACE = 0x0E, SC_T = 0x14, SC_P = 0x19, SC_ENTER = 0x1C,
-    SC_A = 0x1E, SC_LSHIFT = 0x2A, SC_Z = 0x2C, SC_RSHIFT = 0x36, SC_UP = 0x48,
-    SC_KP_MINUS = 0x4A, SC_LEFT = 0x4B, SC_RIGHT = 0x4D, SC_KP_PLUS = 0x4E, SC_DOWN = 0x50,
+    SC_ESC = 0x01,
+    SC_BACKSPACE = 0x0E,
+    SC_T = 0x14,
+    SC_P = 0x19,
+    SC_ENTER = 0x1C,
+    SC_A = 0x1E,
+    SC_LSHIFT = 0x2A,
+    SC_Z = 0x2C,
+    SC_RSHIFT = 0x36,
+    SC_UP = 0x48,
+    SC_KP_MINUS = 0x4A,
+    SC_LEFT = 0x4B,
+    SC_RIGHT = 0x4D,
+    SC_KP_PLUS = 0x4E,
+    SC_DOWN = 0x50,
 };
 
 // Scan code of the most recent key-down.

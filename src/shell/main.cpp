@@ -27,17 +27,14 @@ void* main_window = nullptr;
 // The backend has one window and no handle for it; this stands for it.
 static uint8_t the_window;
 
-static bool file_exists(const std::string& path)
-{
+static bool file_exists(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
+    if (!f) return false;
     std::fclose(f);
     return true;
 }
 
-const char* archive_path()
-{
+const char* archive_path() {
     static std::string path;
     const std::string candidates[] = {
         "tq.rhf",
@@ -56,22 +53,18 @@ const char* archive_path()
     return path.c_str();
 }
 
-void quit_path()
-{
+void quit_path() {
     settings_write();
     v_farewell();
     uint32_t start = ticks.load();
     while (ticks.load() - start < 500) {
-        if (msg_poll() != 0)
-            break;
+        if (msg_poll() != 0) break;
     }
     app_shutdown();
 }
 
-void app_shutdown()
-{
-    if (video_ready)
-        v_fade(1);
+void app_shutdown() {
+    if (video_ready) v_fade(1);
     timer_stop();
     // release sound
     v_done();
@@ -79,15 +72,13 @@ void app_shutdown()
     plat_exit(0);
 }
 
-int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_cmd)
-{
+int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_cmd) {
     (void)instance;
     (void)prev_instance;
     (void)show_cmd;  // the backend shows its window as it opens it
 
     // 1-2. The window class is the backend's own; the window is centred on the desktop.
-    if (!plat_window_open("TQ", 640, 480))
-        return 0;
+    if (!plat_window_open("TQ", 640, 480)) return 0;
     main_window = &the_window;
 
     // 3.
@@ -95,26 +86,22 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
     con_print("\nTORQUAL RUDO VODEDOVEV V1.10\n\n");
 
     // 4-5.
-    if (rhf_open(archive_path()) == 0)
-        fatal_error("! rhf_open failed\n");
+    if (rhf_open(archive_path()) == 0) fatal_error("! rhf_open failed\n");
     con_print(". rhf_open OK\n");
     uint32_t not_read = rhf_load();
     rhf_close();
-    if (not_read != 0)
-        fatal_error("! rhf_load failed\n");
+    if (not_read != 0) fatal_error("! rhf_load failed\n");
     con_printf(". rhf_load OK, rhf_data_size: %u\n", rhf_data_size);
 
     // 6.
-    if (obj_patch() == 0)
-        fatal_error("! obj_patch failed\n");
+    if (obj_patch() == 0) fatal_error("! obj_patch failed\n");
     con_print(". obj_patch OK\n");
 
     // 7. hs_table, hs_name, the defaults and "tq.cfg".
     settings_read();
 
     // 8.
-    if (!scene_table_alloc() || !span_table_alloc())
-        fatal_error("! out of memory\n");
+    if (!scene_table_alloc() || !span_table_alloc()) fatal_error("! out of memory\n");
 
     // 9.
     cmdline_scan(cmd_line ? cmd_line : "");
@@ -124,8 +111,7 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
 
     // 13.
     timer_start(32, 10);
-    if (!timer_running)
-        fatal_error("! timer_start failed\n");
+    if (!timer_running) fatal_error("! timer_start failed\n");
 
     // 14.
     rnd_seed();

@@ -7,15 +7,15 @@
 
 enum : uint8_t { CONTROL_RELATIVE = 0, CONTROL_ABSOLUTE = 1 };
 
-extern uint8_t* hs_table;          // 400 bytes
-extern char hs_name[32];           // the name typed last; emptied by settings_read
-extern uint8_t control_type;       // CONTROL_ABSOLUTE or CONTROL_RELATIVE
-extern uint8_t key_map[12];        // row = plane orientation, column = key slot
-extern uint16_t step_delay;        // ticks between two worm steps
-extern uint8_t master_volume;      // 0..15
+extern uint8_t* hs_table;                  // 400 bytes
+extern char hs_name[32];                   // the name typed last; emptied by settings_read
+extern uint8_t control_type;               // CONTROL_ABSOLUTE or CONTROL_RELATIVE
+extern uint8_t key_map[12];                // row = plane orientation, column = key slot
+extern uint16_t step_delay;                // ticks between two worm steps
+extern uint8_t master_volume;              // 0..15
 extern std::atomic<uint8_t> music_volume;  // 0..64, read by the mixer without a lock
 extern std::atomic<uint8_t> sfx_volume;    // 0..64
-extern uint32_t mix_exp;           // mixing block exponent, 10..12
+extern uint32_t mix_exp;                   // mixing block exponent, 10..12
 extern uint8_t quit_flag;
 
 #ifdef TQ_V110

@@ -12,8 +12,8 @@ extern const uint8_t* ta_img[9];
 extern const uint8_t* ca_img[24];
 extern const uint8_t* ea_img[12];
 struct redefine_step {
-    const uint8_t* image;      // the arrow
-    const uint8_t* image_hi;   // the same arrow highlighted
+    const uint8_t* image;     // the arrow
+    const uint8_t* image_hi;  // the same arrow highlighted
 };
 extern redefine_step redefine_steps[12];
 extern const uint8_t* sfx_sample[5];

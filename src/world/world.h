@@ -25,13 +25,13 @@ struct obj {
     struct plane* plane;  // none for a vis object
     uint8_t kind;
     uint8_t col, row;
-    uint8_t period;       // ticks between two frames
-    uint8_t tag, target;  // teleport letters; target 0 leads nowhere
-    uint8_t frames;       // per side; 0 = not animated
-    uint8_t frame;        // shown next
+    uint8_t period;                // ticks between two frames
+    uint8_t tag, target;           // teleport letters; target 0 leads nowhere
+    uint8_t frames;                // per side; 0 = not animated
+    uint8_t frame;                 // shown next
     const uint8_t* const* images;  // left-side frames, right-side frames, top frames
-    uint32_t aux_x;       // vis: screen x
-    uint32_t aux_y;       // vis: screen y; animated: tick when the next frame is due
+    uint32_t aux_x;                // vis: screen x
+    uint32_t aux_y;                // vis: screen y; animated: tick when the next frame is due
 };
 
 struct scene {
@@ -45,7 +45,7 @@ struct scene {
     struct plane* planes;
     struct plane* start_plane;  // none: first plane, cell (0, 0), direction 1
     struct obj* objs;
-    char* brief;                // BRIEF_SIZE bytes once the first line is added
+    char* brief;  // BRIEF_SIZE bytes once the first line is added
     char music[16];
     uint16_t plane_cap, obj_cap;  // room allocated by scene_new
 };

@@ -39,7 +39,7 @@ int32_t hl_display_pitch();
 const uint8_t* hl_display_palette();  // 256 x (r, g, b, flags), 8-bit levels
 
 // Captures.
-const std::string& hl_log();  // every byte the start-up console printed
+const std::string& hl_log();                         // every byte the start-up console printed
 bool hl_write_screen_png(const std::string& path);   // display with its palette
 bool hl_write_console_png(const std::string& path);  // the start-up console window
 // Writes an 8-bit indexed image as PNG; palette is 256 x (r, g, b) in 8-bit levels.

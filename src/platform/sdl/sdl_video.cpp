@@ -167,8 +167,7 @@ static bool x11_without_wm() {
 #if defined(TQ_HAVE_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!sdl_window || !SDL_GetWindowWMInfo(sdl_window, &info) ||
-        info.subsystem != SDL_SYSWM_X11)
+    if (!sdl_window || !SDL_GetWindowWMInfo(sdl_window, &info) || info.subsystem != SDL_SYSWM_X11)
         return false;
     Display* d = info.info.x11.display;
     Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
