@@ -38,34 +38,6 @@ struct Tools : WorldTest {
     }
 };
 
-// Everything the loaders set, as text.
-std::string table_text() {
-    std::string t;
-    char b[200];
-    for (int i = 0; i < scene_count; i++) {
-        const scene& s = scene_table[i];
-        std::snprintf(b, sizeof b, "scene '%s' %d %d %d '%s' %d %d %d %d '%s'\n", s.name, s.time,
-                      s.growth, s.charges, s.music,
-                      s.start_plane ? int(s.start_plane - s.planes) : -1, s.start_col, s.start_row,
-                      s.start_dir, s.brief ? s.brief : "-");
-        t += b;
-        for (int k = 0; k < s.plane_count; k++) {
-            const plane& p = s.planes[k];
-            std::snprintf(b, sizeof b, " plane %d %d %d %d %d %d\n", p.orient, p.x, p.y, p.z,
-                          p.width, p.height);
-            t += b;
-        }
-        for (int k = 0; k < s.obj_count; k++) {
-            const obj& o = s.objs[k];
-            std::snprintf(b, sizeof b, " obj %d %d %d %d %d %d %d %u %u\n", o.kind,
-                          o.plane ? int(o.plane - s.planes) : -1, o.col, o.row, o.tag, o.target,
-                          o.frames, o.aux_x, o.aux_y);
-            t += b;
-        }
-    }
-    return t;
-}
-
 TEST_F(Tools, CompiledScriptBuildsTheSameScenes) {
     for (const char* level : {"03_gates.txt", "05_city.txt"}) {
         std::string src = std::string(TQ_SOURCE_DIR "/content/levels/") + level;
