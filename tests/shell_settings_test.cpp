@@ -13,18 +13,9 @@
 #include "platform/headless/headless.h"
 #include "shell/main.h"
 #include "shell/settings.h"
+#include "support/files.h"
 
 namespace {
-
-std::vector<uint8_t> read_all(const char* path) {
-    std::vector<uint8_t> out;
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return out;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) out.push_back(static_cast<uint8_t>(c));
-    std::fclose(f);
-    return out;
-}
 
 void write_all(const char* path, const std::vector<uint8_t>& bytes) {
     std::FILE* f = std::fopen(path, "wb");
@@ -307,10 +298,14 @@ TEST(ShellCmdline, Options) {
         ext_file_set = 0;
         ext_file[0] = 0;
         cmdline_scan(c.line.c_str());
-        if (c.log) EXPECT_EQ(hl_log(), c.log);
+        if (c.log) {
+            EXPECT_EQ(hl_log(), c.log);
+        }
         EXPECT_EQ(sound_off.load(), c.sound_off);
         EXPECT_EQ(ext_file_set != 0, c.file != nullptr);
-        if (c.file) EXPECT_STREQ(ext_file, c.file);
+        if (c.file) {
+            EXPECT_STREQ(ext_file, c.file);
+        }
     }
 }
 

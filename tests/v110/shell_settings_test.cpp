@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/settings.h"
+#include "support/files.h"
 
 namespace {
 
@@ -27,16 +28,6 @@ protected:
     }
     std::string dir_;
 };
-
-std::vector<uint8_t> read_all(const char* path) {
-    std::vector<uint8_t> out;
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return out;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) out.push_back(static_cast<uint8_t>(c));
-    std::fclose(f);
-    return out;
-}
 
 TEST_F(V110Settings, WritesAndReadsTheFirst421Bytes) {
     EXPECT_EQ(SETTINGS_SIZE, 421u);
