@@ -10,7 +10,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "shell/console.h"
-#include "shell/main.h"
+#include "shell/keyboard.h"
 
 namespace {
 

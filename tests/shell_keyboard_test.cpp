@@ -7,7 +7,6 @@
 
 #include "platform/headless/headless.h"
 #include "shell/keyboard.h"
-#include "shell/main.h"
 #include "shell/timer.h"
 #include "video/video.h"
 
@@ -100,6 +99,8 @@ TEST(ShellKeyboard, ActivationRedirectsDrawingAndRestoresTheScreen) {
     v_palette = palette.data();
     v_size = 64;
     v_target = v_screen;
+    // The program's top hands activation to the display, as start-up does.
+    win_activate_hook = v_activate;
 
     // Before the palette is first loaded, activation changes are ignored.
     video_ready = 0;
@@ -121,6 +122,7 @@ TEST(ShellKeyboard, ActivationRedirectsDrawingAndRestoresTheScreen) {
     win_proc(main_window, TQ_WM_ACTIVATEAPP, 1, 0);
     EXPECT_EQ(screen[0], 9);
     video_ready = 0;
+    win_activate_hook = nullptr;
 }
 
 // ---- Timer ----------------------------------------------------------------------------

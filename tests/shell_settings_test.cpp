@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "shell/main.h"
 #include "shell/settings.h"
 #include "support/files.h"
 

@@ -2,16 +2,15 @@
 // here, and nowhere else, and reduced to a few bytes of keyboard state.
 #include "shell/keyboard.h"
 
-#include <cstring>
-
 #include "platform/platform.h"
-#include "shell/main.h"
-#include "video/video.h"
 
 uint8_t last_scan = 0;
 uint8_t key_count = 0;
 uint8_t shift_down = 0;
 uint8_t text_char = 0;
+void* main_window = nullptr;
+void (*win_close_hook)() = nullptr;
+void (*win_activate_hook)(uint32_t active) = nullptr;
 
 int32_t win_proc(void* window, uint32_t msg, uint32_t wparam, uint32_t lparam) {
     (void)window;
@@ -20,18 +19,10 @@ int32_t win_proc(void* window, uint32_t msg, uint32_t wparam, uint32_t lparam) {
             // The quit message it would post is never taken by the program: nothing to do.
             return 0;
         case TQ_WM_CLOSE:
-            app_shutdown();
+            if (win_close_hook) win_close_hook();
+            plat_exit(0);
         case TQ_WM_ACTIVATEAPP:
-            if (!video_ready) return 0;
-            if (wparam == 0) {
-                // In the background all drawing goes to the spare buffer.
-                v_target = v_save;
-            } else if (v_target == v_save) {
-                v_restore();
-                v_set_palette(v_palette);
-                v_target = v_screen;
-                std::memcpy(v_screen, v_back, v_size);
-            }
+            if (win_activate_hook) win_activate_hook(wparam);
             return 0;
         case TQ_WM_KEYDOWN: {
             uint8_t scan = static_cast<uint8_t>(lparam >> 16);

@@ -42,6 +42,13 @@ extern uint8_t shift_down;
 // Character code of the most recent character message; also the glyph register.
 extern uint8_t text_char;
 
+// The program's window (the backend has only one).
+extern void* main_window;
+// What the window procedure does on a close request (nothing set: the process ends)
+// and on activation (active 0 or 1). The program's top sets them at start-up.
+extern void (*win_close_hook)();
+extern void (*win_activate_hook)(uint32_t active);
+
 // lparam carries the scan code in bits 16..23, as a Windows key message does.
 int32_t win_proc(void* window, uint32_t msg, uint32_t wparam, uint32_t lparam);
 

@@ -7,7 +7,6 @@
 #include <new>
 
 #include "shell/console.h"
-#include "shell/main.h"
 
 uint8_t* hs_table = nullptr;
 char hs_name[32] = {};
@@ -20,6 +19,7 @@ std::atomic<uint8_t> music_volume{48};
 std::atomic<uint8_t> sfx_volume{64};
 uint32_t mix_exp = 0;
 uint8_t quit_flag = 0;
+std::atomic<uint8_t> sound_off{0};
 
 const char* tok_cursor = nullptr;
 char tok_buf[128] = {};

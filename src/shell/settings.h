@@ -17,6 +17,8 @@ extern std::atomic<uint8_t> music_volume;  // 0..64, read by the mixer without a
 extern std::atomic<uint8_t> sfx_volume;    // 0..64
 extern uint32_t mix_exp;                   // mixing block exponent, 10..12
 extern uint8_t quit_flag;
+// 0 while sound is in use; raised by -nosound and a failed ds_init.
+extern std::atomic<uint8_t> sound_off;
 
 #ifdef TQ_V110
 constexpr uint32_t SETTINGS_SIZE = 421;

@@ -9,7 +9,6 @@
 #include "platform/platform.h"
 #include "shell/console.h"
 #include "shell/keyboard.h"
-#include "shell/main.h"
 #include "sound/sound.h"
 #include "video/fade.h"
 #include "video/text.h"

@@ -12,6 +12,7 @@ int32_t v_pitch = 0;
 uint32_t v_size = 0;
 uint8_t* v_back = nullptr;
 uint8_t* v_save = nullptr;
+uint8_t video_ready = 0;
 uint8_t* v_palette = nullptr;
 uint8_t* scope_buf = nullptr;
 
@@ -50,6 +51,18 @@ void v_done() {
 
 void v_restore() {
     plat_display_restore();
+}
+
+void v_activate(uint32_t active) {
+    if (!video_ready) return;
+    if (active == 0) {
+        v_target = v_save;
+    } else if (v_target == v_save) {
+        v_restore();
+        v_set_palette(v_palette);
+        v_target = v_screen;
+        std::memcpy(v_screen, v_back, v_size);
+    }
 }
 
 void v_clear() {

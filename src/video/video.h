@@ -18,9 +18,15 @@ extern uint8_t* v_palette;  // the game palette (768 bytes of 6-bit levels)
 constexpr uint32_t SCOPE_BUF_SIZE = 2048;
 extern uint8_t* scope_buf;
 
+// 1 once the palette has first been loaded.
+extern uint8_t video_ready;
+
 uint32_t v_init(void* window);
 void v_done();
 void v_restore();
+// The window went to the background (0) or came back (1): in the background all
+// drawing goes to the spare buffer; on return the screen is repaired.
+void v_activate(uint32_t active);
 void v_clear();
 void v_set_palette(const uint8_t* palette);
 

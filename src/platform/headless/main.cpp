@@ -1,6 +1,6 @@
 // Entry of the headless programs: reads the runner's options, sets up the backend
 // (script, clock, captures) and hands the game words to WinMain.
-#include "shell/main.h"
+#include "app/app.h"
 
 #include <cstdio>
 #include <cstring>

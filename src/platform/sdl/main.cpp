@@ -1,5 +1,5 @@
 // Entry of the windowed programs: hands the command-line words to WinMain as one text.
-#include "shell/main.h"
+#include "app/app.h"
 
 #include <string>
 

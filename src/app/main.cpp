@@ -1,6 +1,6 @@
 // The program's entry: start-up in its fixed order with the log in the ordinary window,
 // then the intro, the main flow, and the two ways out (the quit path and app_shutdown).
-#include "shell/main.h"
+#include "app/app.h"
 
 #include <cstdio>
 #include <string>
@@ -19,10 +19,7 @@
 #include "video/video.h"
 #include "world/world.h"
 
-std::atomic<uint8_t> sound_off{0};
-uint8_t video_ready = 0;
 uint32_t saved_volume = 0;
-void* main_window = nullptr;
 
 // The backend has one window and no handle for it; this stands for it.
 static uint8_t the_window;
@@ -80,6 +77,9 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
     // 1-2. The window class is the backend's own; the window is centred on the desktop.
     if (!plat_window_open("TQ", 640, 480)) return 0;
     main_window = &the_window;
+    // The window procedure lives below the program's top; these are its two ways up.
+    win_close_hook = app_shutdown;
+    win_activate_hook = v_activate;
 
     // 3.
     con_init(main_window, font_small);
