@@ -1,10 +1,9 @@
 // The program's entry: start-up in its fixed order with the log in the ordinary window,
 // then the intro, the main flow, and the two ways out (the quit path and app_shutdown).
-#include "app/app.h"
-
 #include <cstdio>
 #include <string>
 
+#include "app/app.h"
 #include "archive/rhf.h"
 #include "game/game.h"
 #include "platform/platform.h"
