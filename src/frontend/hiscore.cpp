@@ -1,0 +1,136 @@
+// The hall of fame: a qualifying score makes room in the table and takes the name typed
+// in a small entry field; then all ten records are listed until a key is pressed.
+#include "frontend/hiscore.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "game/game.h"
+#include "shell/keyboard.h"
+#include "shell/settings.h"
+#include "video/text.h"
+#include "video/video.h"
+#include "world/world.h"
+
+static uint8_t* hs_record(int r) {
+    return hs_table + r * HS_RECORD_SIZE;
+}
+
+uint32_t hs_score(int r) {
+    const uint8_t* p = hs_record(r) + HS_SCORE_AT;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint16_t hs_level(int r) {
+    const uint8_t* p = hs_record(r) + HS_LEVEL_AT;
+    return uint16_t(p[0] | p[1] << 8);
+}
+
+// Horizontal lines every other row, from row y0 to row y1 inclusive.
+static void hs_stripes(int32_t x, uint32_t w, int32_t y0, int32_t y1, uint8_t color) {
+    pen_color = color;
+    for (int32_t y = y0; y <= y1; y += 2) {
+        pen_x = x;
+        pen_y = y;
+        pen_w = w;
+        v_hline();
+    }
+}
+
+// The text cursor of the entry field at position n: light and dark rows alternating while
+// it is shown, dark rows on black once removed.
+static void hs_cursor(uint32_t n, uint8_t light) {
+    int32_t x = 257 + 8 * int32_t(n);
+    hs_stripes(x, 8, 264, 278, light);
+    hs_stripes(x, 8, 265, 279, 98);
+}
+
+void hs_enter() {
+    if (!hs_table) {
+        score = 0;
+        return;
+    }
+    int place = 0;
+    while (place < HS_RECORDS && hs_score(place) >= score) place++;
+    if (place == HS_RECORDS) {
+        // Also a score of 0, which never enters, and an equal score, which never displaces.
+        score = 0;
+        return;
+    }
+    v_clear();
+    uint8_t* rec = hs_record(place);
+    std::memmove(rec + HS_RECORD_SIZE, rec, size_t(HS_RECORDS - 1 - place) * HS_RECORD_SIZE);
+    rec[HS_SCORE_AT + 0] = uint8_t(score);
+    rec[HS_SCORE_AT + 1] = uint8_t(score >> 8);
+    rec[HS_SCORE_AT + 2] = uint8_t(score >> 16);
+    rec[HS_SCORE_AT + 3] = uint8_t(score >> 24);
+
+    v_bigtext(256, 192, 0, "ENTER YOUR NAME:");
+    hs_stripes(256, 256, 263, 279, 98);
+    hs_name[HS_NAME_SIZE - 1] = 0;
+    pen_color = 163;
+    v_text(256, 264, 0, hs_name);
+    uint32_t n = uint32_t(std::strlen(hs_name));
+    for (;;) {
+        hs_name[n] = 0;
+        text_x = 256 + 8 * int32_t(n);
+        text_y = 264;
+        hs_cursor(n, 163);
+        // Only keys that give a character count: shift and the arrows are ignored.
+        do {
+            text_char = 0;
+            key_wait();
+        } while (text_char == 0);
+        hs_cursor(n, 0);
+        uint8_t ch = text_char;
+        if (last_scan == SC_ESC || last_scan == SC_ENTER) break;
+        if (last_scan == SC_BACKSPACE) {
+            if (n > 0) n--;
+            continue;
+        }
+        hs_name[n] = char(ch);
+        if (n < HS_NAME_SIZE - 1) {
+            pen_color = 163;
+            text_char = ch;
+            v_glyph();
+            n++;
+        }
+    }
+    std::memcpy(rec, hs_name, n + 1);
+    std::memset(rec + n + 1, 0, HS_NAME_SIZE - n - 1);
+    uint16_t level = uint16_t(scene_count - levels_left - 1);
+    rec[HS_LEVEL_AT + 0] = uint8_t(level);
+    rec[HS_LEVEL_AT + 1] = uint8_t(level >> 8);
+    score = 0;
+}
+
+void hs_show() {
+    hs_enter();
+    v_clear();
+    v_bigtext(64, 8, 0, "TORQUAL HALL OF FAME");
+    v_bigtext(64, 68, 0, "PLAYER");
+    v_bigtext(340, 68, 0, "LEVEL");
+    v_bigtext(528, 68, 0, "SCORE");
+    pen_color = 163;
+    pen_x = 64;
+    pen_y = 48;
+    pen_w = 576;
+    v_hline();
+    for (int r = 0; r < HS_RECORDS && hs_table; r++) {
+        int32_t y = 102 + 34 * r;
+        hs_stripes(64, 512, y - 6, y + 20, 98);
+        pen_color = 163;
+        // A name read from a damaged settings file may lack its terminator.
+        char name[HS_NAME_SIZE];
+        std::memcpy(name, hs_record(r), HS_NAME_SIZE - 1);
+        name[HS_NAME_SIZE - 1] = 0;
+        v_text(72, uint16_t(y), 0, name);
+        char digits[12];
+        std::snprintf(digits, sizeof digits, "%u", unsigned(hs_level(r)));
+        v_text(360, uint16_t(y), 0, digits);
+        int len =
+            std::snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(hs_score(r)));
+        v_text(uint16_t(568 - 8 * len), uint16_t(y), 0, digits);
+    }
+    key_wait();
+}
