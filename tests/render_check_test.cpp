@@ -31,6 +31,12 @@ struct Check : WorldTest {
     }
 };
 
+std::string many(const std::string& line, int n) {
+    std::string t;
+    for (int i = 0; i < n; i++) t += line;
+    return t;
+}
+
 // A 6 x 6 cube with a free run for the worm from its start.
 const std::string cube =
     "scene time 60\nplane xy 0 0 0 6 6\nplane yz 6 0 0 6 6\n"
@@ -73,9 +79,42 @@ TEST_F(Check, JumpsThatEndAreNoCircle) {
     EXPECT_EQ(
         problems("scene\nplane xy 0 0 0 8 3\nteleport a 2 1 b 1\nteleport b 5 1 a 1\n", CHECK_LOAD),
         "");
-    // A whole screen of cells still fits: 40 x 40 on a top is 640 pixels wide.
-    EXPECT_EQ(problems("scene\nplane xz 0 0 0 40 40\n", CHECK_LOAD).find("does not fit"),
+    // The pair at the two ends of a one-row strip: every jump the worm can make ends one
+    // cell past its target; only a move along the missing rows would circle.
+    const std::string strip = "scene\nplane xy 0 0 0 10 1\nstart 3 0 1\n";
+    EXPECT_EQ(problems(strip + "teleport a 9 0 b 1\nteleport b 0 0 a 1\n", CHECK_FULL), "");
+    // A circle on a plane that nothing leads to cannot be entered.
+    EXPECT_EQ(problems(strip + "plane xy 0 4 0 2 1\nteleport a 0 0 b 1\nteleport b 1 0 a 1\n",
+                       CHECK_LOAD),
+              "");
+    // The same strip with a third gate: right of b lies c, which leads back to a, and off
+    // a's open edge the worm stays on a and jumps again.
+    EXPECT_NE(problems(strip + "teleport a 9 0 b 1\nteleport b 0 0 c 1\nteleport c 1 0 a 1\n",
+                       CHECK_LOAD)
+                  .find("teleports lead into each other in a circle (from 'a')"),
               std::string::npos);
+}
+
+TEST_F(Check, ScreenFitUsesEachImagesBox) {
+    const struct {
+        const char* plane;
+        bool fits;
+    } cases[] = {
+        // Side cells are 8 pixels wide: 80 columns fill 640 exactly.
+        {"plane xy 0 0 0 79 1", true},
+        {"plane xy 0 0 0 80 1", true},
+        {"plane xy 0 0 0 81 1", false},
+        // Top cells are 16 x 8: 40 x 40 spans 640 pixels, 40 x 41 one cell more.
+        {"plane xz 0 0 0 40 40", true},
+        {"plane xz 0 0 0 40 41", false},
+        // A side 1 column wide and 59 rows tall is 476 pixels high with its 12-pixel cells.
+        {"plane yz 0 0 0 1 59", true},
+        {"plane yz 0 0 0 1 60", false},
+    };
+    for (const auto& c : cases) {
+        std::string got = problems(std::string("scene\n") + c.plane + "\n", CHECK_LOAD);
+        EXPECT_EQ(got.find("does not fit") == std::string::npos, c.fits) << c.plane << ": " << got;
+    }
 }
 
 TEST_F(Check, ToolProblems) {
@@ -89,6 +128,15 @@ TEST_F(Check, ToolProblems) {
         {"scene charges 5 growth 2\nplane xy 0 0 0 3 3\n",
          "9 free cells, but the grown worm, a charge and the exit need 14"},
         {"scene time 0\nplane xy 0 0 0 3 3\n", "time 0 leaves no time to play"},
+        {cube + "time -5\n", "time -5 leaves no time to play"},
+        {cube + "vis 450 100\n", "the sound display at (450, 100) leaves the play area"},
+        {cube + "vis 10 -1\n", "the sound display at (10, -1) leaves the play area"},
+        {cube + "charges 0\n", "charges 0: the exit never opens"},
+        {cube + "charges -2\n", "charges -2: the exit never opens"},
+        {cube + "growth -1\n", "growth -1 is not 0 to 255 cells per charge"},
+        {cube + many("plane xz 0 0 0 6 6\n", 126), "planes beyond 128 were left out"},
+        {cube + many("vis 8 8\n", 33),
+         "teleports and displays beyond 32 objects were left out"},
         {cube + "name " + std::string(32, 'n') + "\n", "the name is longer than 31 characters"},
         {cube + "music TQ_MUSIC_TOO_LONG\n", "the music name is longer than 15 characters"},
         // 75 columns are 600 pixels: centred, the right end lies under the panel.

@@ -61,7 +61,7 @@ TEST_F(Startup, ScriptsTheProgramRefuses) {
          "screen\n"},
         {scenes(2) +
              "scene name Loop\nplane xy 0 0 0 2 1\nteleport a 0 0 b 1\nteleport b 1 0 a 1\n",
-         "\n! level 3 \"Loop\": teleports lead into each other in a circle (from 'a')\n"},
+         "\n! level 3 \"Loop\": teleports lead into each other in a circle (from 'b')\n"},
         {"scene name Off\nplane xy 0 0 0 3 3\nstart 3 0 1\n",
          "\n! level 1 \"Off\": the start (3, 0, direction 1) is not a cell of its plane\n"},
     };

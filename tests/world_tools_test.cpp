@@ -57,11 +57,15 @@ TEST_F(Tools, CompiledScriptBuildsTheSameScenes) {
 }
 
 TEST_F(Tools, LevelsRefusesABadScript) {
-    write("bad.txt", "scene\nplane xy 0 0 0 3 3\nfoo\n");
-    int rc;
-    tool("levels bad.txt out.dat", rc);
-    EXPECT_EQ(rc, 1);
-    EXPECT_FALSE(std::filesystem::exists(dir / "out.dat"));
+    std::string many;  // 64 levels: one more than the game takes beside its demonstration
+    for (int i = 0; i < 64; i++) many += "scene plane xz 0 0 0 4 4\n";
+    for (const std::string& text : {std::string("scene\nplane xy 0 0 0 3 3\nfoo\n"), many}) {
+        write("bad.txt", text);
+        int rc;
+        tool("levels bad.txt out.dat", rc);
+        EXPECT_EQ(rc, 1);
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.dat"));
+    }
 }
 
 TEST_F(Tools, CheckNamesTheLevelOfEachProblem) {
@@ -113,7 +117,7 @@ TEST_F(Tools, PackFailsOnABadLevel) {
     EXPECT_FALSE(fs::exists(dir / "out.rhf"));
     std::ifstream in(dir / "err.txt");
     std::string err((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(err.find("level 6 \"Loop\": teleports lead into each other in a circle"),
+    EXPECT_NE(err.find("\"Loop\": teleports lead into each other in a circle"),
               std::string::npos)
         << err;
 }

@@ -175,8 +175,10 @@ int run_levels(int argc, char** argv) {
         std::fprintf(stderr, "tqtool levels: %s\n", err.c_str());
         return 1;
     }
-    if (levels_overflow) {
-        std::fprintf(stderr, "tqtool levels: %s: more than %d scenes\n", argv[1], MAX_SCENES);
+    // The game keeps the last record of its table for the demonstration scene.
+    if (levels_overflow || scene_count > MAX_SCENES - 1) {
+        std::fprintf(stderr, "tqtool levels: %s: more than %d levels\n", argv[1],
+                     MAX_SCENES - 1);
         return 1;
     }
     std::vector<uint8_t> stream = pack_table();

@@ -6,11 +6,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "archive/rhf.h"
 #include "render/build.h"
 #include "shell/console.h"
 #include "shell/settings.h"
+#include "video/fade.h"
 #include "video/video.h"
 #include "world/levels.h"
 #include "world/world.h"
@@ -116,24 +118,82 @@ const obj* teleport_at(const scene* s, const cell_pos& c) {
     return nullptr;
 }
 
-enum { LAND_FREE, LAND_STUCK, LAND_CIRCLE };
+enum { LAND_FREE, LAND_CRASH, LAND_CIRCLE };
 
-// The teleport jumps after a move that reached c; leaves c where the mover ends.
-int jumps(const scene* s, cell_pos& c, int& d) {
+// One step of a mover standing on c and heading d, exactly as the game's movers take it:
+// the move, then a jump at every teleport reached, each followed by a move from the target
+// (which, off an open edge, leaves the mover on the target and so jumps again). Off an open
+// edge at the first move the mover stays on its own body: a crash. `entered` is the first
+// teleport of a circle.
+int step(const scene* s, cell_pos& c, int& d, const obj** entered = nullptr) {
     bool seen[MAX_OBJS][4] = {};
-    for (;;) {
+    const cell_pos from = c;
+    move_one(s, c, d);
+    if (same(c, from)) return LAND_CRASH;
+    for (const obj* first = nullptr;;) {
         const obj* t = teleport_at(s, c);
         if (!t) return LAND_FREE;
+        if (!first) first = t;
         const obj* u = nullptr;
         for (uint16_t i = 0; i < s->obj_count && !u && t->target; i++)
             if (s->objs[i].tag == t->target) u = &s->objs[i];
-        if (!u || !u->plane) return LAND_STUCK;
+        if (!u || !u->plane) return LAND_CRASH;  // it stays on the teleport
         int ui = int(u - s->objs);
-        if (seen[ui][d]) return LAND_CIRCLE;
+        if (seen[ui][d]) {
+            if (entered) *entered = first;
+            return LAND_CIRCLE;
+        }
         seen[ui][d] = true;
         c = cell_pos{u->plane, u->col, u->row};
         move_one(s, c, d);
     }
+}
+
+// Walks every cell and heading the worm can reach from its start (its own body ignored, so
+// this is a little more than it can really reach) and returns the first teleport circle a
+// move there runs into, or none. A circle that no move can enter does no harm.
+const obj* reachable_circle(const scene* s, const cell_pos& start, int start_dir) {
+    std::vector<uint8_t> seen(size_t(cell_count) * 4, 0);
+    struct state {
+        cell_pos c;
+        int d;
+    };
+    std::vector<state> todo;
+    const obj* circle = nullptr;
+    auto go = [&](cell_pos c, int d) {
+        if (step(s, c, d, &circle) != LAND_FREE) return;
+        uint32_t i = c.p->cell_base + uint32_t(c.row) * c.p->width + uint32_t(c.col);
+        if (i >= cell_count || seen[4 * i + d]) return;
+        seen[4 * i + d] = 1;
+        todo.push_back({c, d});
+    };
+    go(start, start_dir);  // the set-up's step takes the start direction
+    while (!circle && !todo.empty()) {
+        state st = todo.back();
+        todo.pop_back();
+        for (int turn : {0, 1, 3}) go(st.c, (st.d + turn) % 4);  // never straight back
+    }
+    return circle;
+}
+
+// The box that the images drawn at a cell of this orientation take from the pen: surface
+// tile, worm pieces and object frames. Before any image is bound (a tool reading a script
+// alone) the tiles' shape stands for them all: 8 x 12 on the sides, 16 x 8 on a top.
+void cell_box(uint8_t orient, int& w, int& h) {
+    w = orient == ORIENT_XZ ? 16 : 8;
+    h = orient == ORIENT_XZ ? 8 : 12;
+    if (!tile_img[orient]) return;
+    w = h = 0;
+    auto widen = [&](const uint8_t* img) {
+        if (!img) return;
+        w = std::max(w, img[0] | img[1] << 8);
+        h = std::max(h, img[2] | img[3] << 8);
+    };
+    widen(tile_img[orient]);
+    for (int i = 0; i < 16; i++) widen(body_img[16 * orient + i]);
+    for (int i = 0; i < 4; i++) widen(head_img[4 * orient + i]), widen(ea_img[4 * orient + i]);
+    for (int i = 0; i < 8; i++) widen(ca_img[8 * orient + i]);
+    for (int i = 0; i < 3; i++) widen(ta_img[3 * orient + i]);
 }
 
 const char* orient_word(uint8_t o) {
@@ -167,21 +227,23 @@ int scene_check(scene* s, int level, int mode, check_report* out) {
         add(out, "no memory for its cell map");
         return out->count;
     }
-    // Cell images are boxes of at most 16 x 12 pixels at the pen; the pen moves linearly
-    // over a plane, so its four corner cells bound all the others.
+    // The pen moves linearly over a plane, so the boxes at its four corner cells bound all
+    // the others.
     for (uint16_t i = 0; i < s->plane_count; i++) {
         const plane& p = s->planes[i];
+        int w, h;
+        cell_box(p.orient, w, h);
         int x0 = 1 << 30, x1 = -(1 << 30), y0 = x0, y1 = x1;
         for (int corner = 0; corner < 4; corner++) {
             cell_to_screen(&p, corner & 1 ? p.width - 1 : 0, corner & 2 ? p.height - 1 : 0);
-            x0 = std::min(x0, pen_x), x1 = std::max(x1, pen_x);
-            y0 = std::min(y0, pen_y), y1 = std::max(y1, pen_y);
+            x0 = std::min(x0, pen_x), x1 = std::max(x1, pen_x + w);
+            y0 = std::min(y0, pen_y), y1 = std::max(y1, pen_y + h);
         }
-        if (x0 < 0 || y0 < 0 || x1 + 16 > SCREEN_W || y1 + 12 > SCREEN_H) {
+        if (x0 < 0 || y0 < 0 || x1 > SCREEN_W || y1 > SCREEN_H) {
             add(out, "plane %d (%s at %d, %d, %d, %d x %d) does not fit the 640 x 480 screen",
                 i + 1, orient_word(p.orient), p.x, p.y, p.z, p.width, p.height);
             geometry = false;
-        } else if (mode == CHECK_FULL && x1 + 16 > PANEL_LEFT) {
+        } else if (mode == CHECK_FULL && x1 > PANEL_LEFT) {
             add(out, "plane %d reaches under the status panel (columns %d to 639)", i + 1,
                 PANEL_LEFT);
         }
@@ -206,20 +268,9 @@ int scene_check(scene* s, int level, int mode, check_report* out) {
             teleports_ok = false;
         }
     }
-    if (teleports_ok) {
-        bool circle = false;
-        for (uint16_t i = 0; i < s->obj_count && !circle; i++) {
-            const obj& o = s->objs[i];
-            if (o.kind != KIND_TELEPORT) continue;
-            for (int d0 = 0; d0 < 4 && !circle; d0++) {
-                cell_pos c{o.plane, o.col, o.row};
-                int d = d0;
-                if (jumps(s, c, d) == LAND_CIRCLE) {
-                    add(out, "teleports lead into each other in a circle (from '%c')", o.tag);
-                    circle = true;
-                }
-            }
-        }
+    if (teleports_ok && start_ok) {
+        if (const obj* t = reachable_circle(s, cell_pos{sp, start_col, start_row}, start_dir))
+            add(out, "teleports lead into each other in a circle (from '%c')", t->tag);
     }
     if (mode != CHECK_FULL) return out->count;
 
@@ -228,12 +279,9 @@ int scene_check(scene* s, int level, int mode, check_report* out) {
         const cell_pos start = c;
         if (teleport_at(s, c)) add(out, "the worm starts on a teleport");
         int d = start_dir;
-        for (int step = 1; step <= 2; step++) {
-            cell_pos before = c;
-            move_one(s, c, d);
-            int land = same(c, before) ? LAND_STUCK : jumps(s, c, d);
-            if (land != LAND_FREE || same(c, start)) {
-                add(out, "the worm's step %d from the start is not onto free surface", step);
+        for (int n = 1; n <= 2; n++) {
+            if (step(s, c, d) != LAND_FREE || same(c, start)) {
+                add(out, "the worm's step %d from the start is not onto free surface", n);
                 break;
             }
         }
@@ -262,9 +310,21 @@ int scene_check(scene* s, int level, int mode, check_report* out) {
     if (free_cells < need)
         add(out, "%ld free cells, but the grown worm, a charge and the exit need %ld", free_cells,
             need);
+    // A sound display is 128 x 16 pixels with its corner at (aux_x, aux_y).
+    for (uint16_t i = 0; i < s->obj_count; i++) {
+        const obj& o = s->objs[i];
+        if (o.kind == KIND_VIS && (o.aux_x > uint32_t(PANEL_LEFT - 128) ||
+                                   o.aux_y > uint32_t(SCREEN_H - 16)))
+            add(out, "the sound display at (%d, %d) leaves the play area", int32_t(o.aux_x),
+                int32_t(o.aux_y));
+    }
     if (s->obj_count + 2 > MAX_OBJS)
         add(out, "%d objects leave no room for the charge and the exit", s->obj_count);
     if (s->time < 1) add(out, "time %d leaves no time to play", s->time);
+    if (s->charges < 1) add(out, "charges %d: the exit never opens", s->charges);
+    // The worm's pending growth is a byte: a negative growth wraps to a huge one.
+    if (s->growth < 0 || s->growth > 255)
+        add(out, "growth %d is not 0 to 255 cells per charge", s->growth);
     // The title screen prints the briefing in the small font from column 256.
     if (s->brief) {
         int line = 1, len = 0;
@@ -286,6 +346,10 @@ int scene_check(scene* s, int level, int mode, check_report* out) {
         if (levels_cut[index] & CUT_MUSIC) add(out, "the music name is longer than 15 characters");
         if (levels_cut[index] & CUT_BRIEF) add(out, "the briefing is longer than 1023 characters");
         if (levels_cut[index] & CUT_PLANE) add(out, "a plane of unknown type was left out");
+        if (levels_cut[index] & CUT_PLANES)
+            add(out, "planes beyond %d were left out", int(MAX_PLANES));
+        if (levels_cut[index] & CUT_OBJS)
+            add(out, "teleports and displays beyond %d objects were left out", int(MAX_OBJS));
     }
     return out->count;
 }

@@ -26,9 +26,16 @@ uint8_t script_load(const char* file_name);
 
 // Set by either loader when a "scene" statement found the table full.
 extern uint8_t levels_overflow;
-// Per scene: which texts the loaders had to cut to fit their fields, and whether a plane of
-// unknown type was left out.
-enum : uint8_t { CUT_NAME = 1, CUT_MUSIC = 2, CUT_BRIEF = 4, CUT_PLANE = 8 };
+// Per scene: which texts the loaders had to cut to fit their fields, whether a plane of
+// unknown type was left out, and whether planes or objects beyond the scene's room were.
+enum : uint8_t {
+    CUT_NAME = 1,
+    CUT_MUSIC = 2,
+    CUT_BRIEF = 4,
+    CUT_PLANE = 8,
+    CUT_PLANES = 16,
+    CUT_OBJS = 32,
+};
 extern uint8_t levels_cut[64];
 // Why the last script_load or levels_unpack stopped early ("" when it did not), for tools.
 extern char levels_error[128];

@@ -69,7 +69,10 @@ int lv_plane(uint8_t orient, uint8_t x, uint8_t y, uint8_t z, uint8_t w, uint8_t
     if (!cur_scene) return 0;
     plane* p = plane_new();
     cur_plane = p;  // none when the scene is full: what follows has no plane
-    if (p) *p = plane{orient, x, y, z, w, h, 0, 0};
+    if (p)
+        *p = plane{orient, x, y, z, w, h, 0, 0};
+    else
+        note_cut(CUT_PLANES);
     return 1;
 }
 
@@ -82,6 +85,8 @@ int lv_teleport(uint8_t tag, uint8_t col, uint8_t row, uint8_t target, uint8_t a
         cur_obj->row = row;
         cur_obj->target = target;
         if (animate == 0) cur_obj->frames = 0;
+    } else {
+        note_cut(CUT_OBJS);
     }
     return 1;
 }
@@ -118,6 +123,8 @@ int lv_vis(uint32_t x, uint32_t y) {
         cur_obj->frames = 0;
         cur_obj->aux_x = x;
         cur_obj->aux_y = y;
+    } else {
+        note_cut(CUT_OBJS);
     }
     return 1;
 }
