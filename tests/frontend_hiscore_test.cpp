@@ -282,4 +282,101 @@ TEST_F(HallOfFame, ANameWithoutItsTerminatorIsListedCut) {
     EXPECT_EQ(beyond, 0);
 }
 
+// ---- the hall of fame at the end of a game -----------------------------------------------
+
+// What the game-end hook saw: the screen it was called over and the game's state.
+struct end_seen {
+    int calls = 0;
+    uint32_t score = 0;
+    uint16_t levels_left = 0;
+    int lit = 0;  // non-black pixels in the box it looks at (none set: nothing counted)
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+end_seen seen;
+
+// Drains the keys the game test queued, then names the score "V" and leaves the listing.
+void end_hook() {
+    seen.calls++;
+    seen.score = score;
+    seen.levels_left = levels_left;
+    for (int y = seen.y0; y < seen.y1; y++)
+        for (int x = seen.x0; x < seen.x1; x++) seen.lit += v_target[y * v_pitch + x] != 0;
+    while (hl_virtual_ticks() < 2000) msg_poll();
+    uint32_t now = hl_virtual_ticks();
+    hl_queue_down(now + 2, 0x2F);
+    hl_queue_char(now + 2, 'V');
+    hl_queue_key(now + 4, ENTER);
+    hl_queue_key(now + 6, ENTER);
+    hs_show();
+}
+
+struct GameEnd : HallOfFame {
+    void SetUp() override {
+        HallOfFame::SetUp();
+        seen = end_seen{};
+        game_end_hook = end_hook;
+    }
+    void TearDown() override {
+        game_end_hook = nullptr;
+        HallOfFame::TearDown();
+    }
+    void press_every(uint32_t from, uint32_t every, int count) {
+        for (int i = 0; i < count; i++) key_at(from + every * uint32_t(i), ENTER);
+    }
+};
+
+TEST_F(GameEnd, GameOverOffersTheScoreForTheHallOfFame) {
+    // The first step crashes; without lives left that is game over.
+    load("scene name CRASH time 60 charges 1\nplane xy 0 0 0 2 1\n");
+    game_new();
+    lives = 0;
+    score = 77;
+    press_every(100, 60, 4);
+    play();
+    ASSERT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.score, 77u);
+    EXPECT_EQ(name(0), "V");
+    EXPECT_EQ(hs_score(0), 77u);
+    EXPECT_EQ(hs_level(0), 1);
+    EXPECT_EQ(score, 0u);
+}
+
+TEST_F(GameEnd, VictoryOffersTheScoreAndTheLastLevel) {
+    const char* corridor =
+        "scene name CORRIDOR time 20 charges 1 growth 50\nplane xy 0 0 0 40 1\nstart 0 0 1\n";
+    load(std::string(corridor) + corridor);
+    game_new();
+    step_delay = 1;
+    seen.x0 = 100, seen.y0 = 184, seen.x1 = 640, seen.y1 = 185;  // the victory screen's rule
+    press_every(100, 150, 6);
+    play();
+    ASSERT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.lit, 540);
+    EXPECT_EQ(seen.levels_left, 0);
+    EXPECT_GT(seen.score, 0u);
+    EXPECT_EQ(name(0), "V");
+    EXPECT_EQ(hs_score(0), seen.score);
+    EXPECT_EQ(hs_level(0), 2);
+}
+
+TEST_F(GameEnd, AGameLeftWithEscKeepsItsScoreForTheNextListing) {
+    load("scene name FIELD time 60 charges 1 growth 0\nplane xy 0 0 0 40 40\nstart 5 20 1\n");
+    game_new();
+    key_at(100, ENTER);  // title
+    key_at(150, ENTER);  // start
+    key_at(300, SC_ESC);
+    play();
+    EXPECT_EQ(seen.calls, 0);
+    uint32_t left = score;
+    ASSERT_GT(left, 0u);
+    t = hl_virtual_ticks() + 5;
+    type("E");
+    press(ENTER);
+    press(ENTER);
+    hs_show();
+    EXPECT_EQ(name(0), "E");
+    EXPECT_EQ(hs_score(0), left);
+    EXPECT_EQ(score, 0u);
+}
+
 }  // namespace

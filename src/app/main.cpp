@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "archive/rhf.h"
+#include "frontend/hiscore.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/build.h"
@@ -79,6 +80,7 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
     // The window procedure lives below the program's top; these are its two ways up.
     win_close_hook = app_shutdown;
     win_activate_hook = v_activate;
+    game_end_hook = hs_show;
 
     // 3.
     con_init(main_window, font_small);

@@ -31,6 +31,7 @@ uint16_t straight_steps = 0;
 uint8_t turn_queue[4];
 uint8_t queue_in = 0, queue_out = 0;
 uint32_t next_step_at = 0, next_second_at = 0;
+void (*game_end_hook)() = nullptr;
 
 static const char timeout_ru[] = "\xE2\xF0\xE5\xEC\xFF \xE8\xF1\xF2\xE5\xEA\xEB\xEE";
 static const char victory_en[] = "CONGRATULATIONS!\nYOU HAVE FINISHED THE GAME.";
@@ -291,6 +292,7 @@ static void game_over() {
     key_flush_wait();
     v_fade(1);
     tkm_play("TQ_THEME");
+    if (game_end_hook) game_end_hook();
 }
 
 static void victory() {
@@ -305,6 +307,7 @@ static void victory() {
     v_hline();
     v_text(416, 192, 16, victory_ru);
     key_flush_wait();
+    if (game_end_hook) game_end_hook();
 }
 
 void play_game() {

@@ -24,6 +24,9 @@ uint8_t play_pass();
 
 // The starting values of a new game (the main menu's start choice).
 void game_new();
+// The hall of fame, shown when a game ends by game over or by finishing the last level;
+// set by the program's top, which owns the front end (none: the game just ends).
+extern void (*game_end_hook)();
 void play_game();
 // The main flow until the main menu exists: the fade after the intro, a new game played
 // from the first level, then back to the caller, which takes the quit path. The main
