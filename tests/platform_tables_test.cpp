@@ -1,12 +1,12 @@
-// The SDL backend's keyboard tables (scan codes, Windows-1251 text) and the command
-// line text that both entries hand to WinMain.
+// The keyboard tables that the SDL and web backends share (scan codes, key names,
+// Windows-1251 text) and the command line text that the entries hand to WinMain.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/plat_common.h"
-#include "platform/sdl/sdl_keys.h"
+#include "platform/common/plat_keys.h"
 
 namespace {
 
@@ -29,11 +29,31 @@ TEST(PlatformTables, ScanCodesFollowPcSet1WithTheExtendedFlagDropped) {
         {0, 0},      {127, 0},    {258, 0},    {-1, 0},     // unknown, mute, media next
         {100000, 0},
     };  // clang-format on
-    for (const auto& c : cases) EXPECT_EQ(sdl_scan_to_set1(c.sdl), c.set1) << c.sdl;
+    for (const auto& c : cases) EXPECT_EQ(plat_usb_to_set1(c.sdl), c.set1) << c.sdl;
     // No SDL key gives a code the game would mistake for Esc except Esc itself.
     int esc = 0;
-    for (int sc = 0; sc < 300; sc++) esc += sdl_scan_to_set1(sc) == 0x01;
+    for (int sc = 0; sc < 300; sc++) esc += plat_usb_to_set1(sc) == 0x01;
     EXPECT_EQ(esc, 1);
+}
+
+TEST(PlatformTables, WebKeyNamesGiveTheirUsageNumbers) {
+    struct {
+        const char* code;
+        int usb;
+    } cases[] = {
+        // clang-format off
+        {"KeyA", 4},  {"KeyZ", 29},  {"Digit1", 30},  {"Digit0", 39},  {"Enter", 40},
+        {"Escape", 41},  {"F1", 58},  {"F12", 69},  {"F13", 104},  {"F24", 115},
+        {"ArrowUp", 82},  {"Numpad8", 96},  {"Numpad0", 98},  {"NumpadEnter", 88},
+        {"NumpadSubtract", 86},  {"ShiftLeft", 225},  {"ShiftRight", 229},  {"OSLeft", 227},
+        {"", 0},  {"Key", 0},  {"Keya", 0},  {"KeyAB", 0},  {"F0", 0},  {"F25", 0},  {"F01", 0},
+        {"Fn", 0},  {"Numpad", 0},  {"MediaTrackNext", 0},  {"Unidentified", 0},
+        // clang-format on
+    };
+    for (const auto& c : cases) EXPECT_EQ(plat_code_to_usb(c.code), c.usb) << c.code;
+    // The game's own keys reach it from their web names.
+    EXPECT_EQ(plat_usb_to_set1(plat_code_to_usb("Numpad4")), 0x4B);
+    EXPECT_EQ(plat_usb_to_set1(plat_code_to_usb("NumpadAdd")), 0x4E);
 }
 
 TEST(PlatformTables, KeyEventsBecomeKeyAndControlCharacterMessages) {
@@ -77,7 +97,7 @@ TEST(PlatformTables, KeyEventsBecomeKeyAndControlCharacterMessages) {
         // clang-format on
     };
     for (const auto& c : cases) {
-        sdl_key_msgs k = sdl_translate_key(c.down, c.sc, c.sym, c.mod, c.repeat);
+        plat_key_msgs k = plat_translate_key(c.down, c.sc, c.sym, c.mod, c.repeat);
         EXPECT_EQ(k.scan, c.scan) << c.sc << " mod " << c.mod;
         EXPECT_EQ(k.ch, c.ch) << c.sc << " mod " << c.mod;
         EXPECT_EQ(k.close, c.close) << c.sc << " mod " << c.mod;
@@ -105,21 +125,21 @@ TEST(PlatformTables, Utf8BecomesWindows1251) {
     };  // clang-format on
     for (const auto& c : cases) {
         uint8_t out[32];
-        size_t n = sdl_utf8_to_cp1251(c.utf8, out, sizeof out);
+        size_t n = plat_utf8_to_cp1251(c.utf8, out, sizeof out);
         EXPECT_EQ(std::vector<uint8_t>(out, out + n), c.bytes) << c.utf8;
     }
     uint8_t two[2];
-    EXPECT_EQ(sdl_utf8_to_cp1251("abcdef", two, 2), 2u);
+    EXPECT_EQ(plat_utf8_to_cp1251("abcdef", two, 2), 2u);
 
     // Every byte of the upper half but 0x98 has a character, and it leads back.
     for (int b = 0x80; b < 0x100; b++) {
-        uint16_t cp = sdl_cp1251_high[b - 0x80];
+        uint16_t cp = plat_cp1251_high[b - 0x80];
         if (b == 0x98) {
             EXPECT_EQ(cp, 0);
             continue;
         }
         ASSERT_NE(cp, 0) << b;
-        EXPECT_EQ(sdl_cp1251_byte(cp), b) << b;
+        EXPECT_EQ(plat_cp1251_byte(cp), b) << b;
     }
 }
 

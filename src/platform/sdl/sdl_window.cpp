@@ -10,22 +10,22 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "platform/sdl/sdl_keys.h"
+#include "platform/common/plat_keys.h"
 #include "platform/sdl/sdl_state.h"
 
 // The table is indexed by SDL's numbers; these pin it to the header's names.
-static_assert(sdl_scan_to_set1(SDL_SCANCODE_A) == 0x1E && sdl_scan_to_set1(SDL_SCANCODE_Z) == 0x2C);
-static_assert(sdl_scan_to_set1(SDL_SCANCODE_UP) == 0x48 &&
-              sdl_scan_to_set1(SDL_SCANCODE_KP_8) == 0x48);
-static_assert(sdl_scan_to_set1(SDL_SCANCODE_KP_ENTER) == 0x1C);
-static_assert(sdl_sc_a == SDL_SCANCODE_A && sdl_sc_z == SDL_SCANCODE_Z);
-static_assert(sdl_sc_return == SDL_SCANCODE_RETURN && sdl_sc_escape == SDL_SCANCODE_ESCAPE);
-static_assert(sdl_sc_backspace == SDL_SCANCODE_BACKSPACE && sdl_sc_tab == SDL_SCANCODE_TAB);
-static_assert(sdl_sc_f4 == SDL_SCANCODE_F4 && sdl_sc_kp_enter == SDL_SCANCODE_KP_ENTER);
-static_assert(sdl_sc_lalt == SDL_SCANCODE_LALT && sdl_sc_ralt == SDL_SCANCODE_RALT);
-static_assert(sdl_mod_ctrl == KMOD_CTRL && sdl_mod_alt == KMOD_ALT && SDLK_a == 'a');
-static_assert(sdl_scan_to_set1(SDL_SCANCODE_RGUI) == 0x5C &&
-              sdl_scan_to_set1(SDL_SCANCODE_F24) == 0x76);
+static_assert(plat_usb_to_set1(SDL_SCANCODE_A) == 0x1E && plat_usb_to_set1(SDL_SCANCODE_Z) == 0x2C);
+static_assert(plat_usb_to_set1(SDL_SCANCODE_UP) == 0x48 &&
+              plat_usb_to_set1(SDL_SCANCODE_KP_8) == 0x48);
+static_assert(plat_usb_to_set1(SDL_SCANCODE_KP_ENTER) == 0x1C);
+static_assert(plat_usb_a == SDL_SCANCODE_A && plat_usb_z == SDL_SCANCODE_Z);
+static_assert(plat_usb_return == SDL_SCANCODE_RETURN && plat_usb_escape == SDL_SCANCODE_ESCAPE);
+static_assert(plat_usb_backspace == SDL_SCANCODE_BACKSPACE && plat_usb_tab == SDL_SCANCODE_TAB);
+static_assert(plat_usb_f4 == SDL_SCANCODE_F4 && plat_usb_kp_enter == SDL_SCANCODE_KP_ENTER);
+static_assert(plat_usb_lalt == SDL_SCANCODE_LALT && plat_usb_ralt == SDL_SCANCODE_RALT);
+static_assert(plat_mod_ctrl == KMOD_CTRL && plat_mod_alt == KMOD_ALT && SDLK_a == 'a');
+static_assert(plat_usb_to_set1(SDL_SCANCODE_RGUI) == 0x5C &&
+              plat_usb_to_set1(SDL_SCANCODE_F24) == 0x76);
 
 SDL_Window* sdl_window = nullptr;
 SDL_Renderer* sdl_renderer = nullptr;
@@ -115,7 +115,7 @@ static void toggle_full_screen() {
 
 static void translate_key(const SDL_KeyboardEvent& e) {
     key_mods = e.keysym.mod;
-    sdl_key_msgs k = sdl_translate_key(e.type == SDL_KEYDOWN, e.keysym.scancode, e.keysym.sym,
+    plat_key_msgs k = plat_translate_key(e.type == SDL_KEYDOWN, e.keysym.scancode, e.keysym.sym,
                                        e.keysym.mod, e.repeat != 0);
     if (k.toggle) toggle_full_screen();
     if (k.close) push_close();
@@ -138,7 +138,7 @@ static void translate(const SDL_Event& e) {
             // Alt+letter is a system key, not typing (AltGr reports its own modifier).
             if (key_mods & KMOD_ALT) break;
             uint8_t bytes[sizeof e.text.text];
-            size_t n = sdl_utf8_to_cp1251(e.text.text, bytes, sizeof bytes);
+            size_t n = plat_utf8_to_cp1251(e.text.text, bytes, sizeof bytes);
             for (size_t i = 0; i < n; i++) push(PLAT_MSG_CHAR, bytes[i]);
             break;
         }

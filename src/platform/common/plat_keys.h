@@ -1,17 +1,18 @@
-// The SDL backend's keyboard tables, kept free of SDL headers so tests can check them:
-// SDL scan codes (USB usage numbers) to PC set-1 codes, and UTF-8 text to
-// Windows-1251 bytes.
+// The keyboard tables that the SDL and web backends share, free of either's headers so
+// tests can check them: USB usage numbers (SDL's scan codes; the web's key codes name
+// them) to PC set-1 codes, and text to Windows-1251 bytes.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
-// PC set-1 code of each SDL scan code, extended prefix dropped (so the arrow block and
+// PC set-1 code of each USB usage number, extended prefix dropped (so the arrow block and
 // the keypad's arrows give the same codes); 0: the key is not passed on. Media keys
 // are left out on purpose: without their prefix they would read as letter keys.
 // clang-format off
-constexpr std::array<uint8_t, 232> sdl_set1_table = [] {
+constexpr std::array<uint8_t, 232> plat_set1_table = [] {
     std::array<uint8_t, 232> t{};
     const uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
                                  0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
@@ -45,21 +46,20 @@ constexpr std::array<uint8_t, 232> sdl_set1_table = [] {
 }();
 // clang-format on
 
-constexpr uint8_t sdl_scan_to_set1(int sdl_scancode) {
-    return sdl_scancode >= 0 && size_t(sdl_scancode) < sdl_set1_table.size()
-               ? sdl_set1_table[size_t(sdl_scancode)]
-               : 0;
+constexpr uint8_t plat_usb_to_set1(int usage) {
+    return usage >= 0 && size_t(usage) < plat_set1_table.size() ? plat_set1_table[size_t(usage)]
+                                                                 : 0;
 }
 
-// SDL's numbers that the key translation looks at (sdl_window.cpp checks them against
-// SDL's headers): scan codes, and modifier bits.
-constexpr int sdl_sc_a = 4, sdl_sc_z = 29, sdl_sc_return = 40, sdl_sc_escape = 41;
-constexpr int sdl_sc_backspace = 42, sdl_sc_tab = 43, sdl_sc_f4 = 61, sdl_sc_kp_enter = 88;
-constexpr int sdl_sc_lalt = 226, sdl_sc_ralt = 230;
-constexpr uint16_t sdl_mod_ctrl = 0x0040 | 0x0080, sdl_mod_alt = 0x0100 | 0x0200;
+// The usage numbers that the key translation looks at, and its modifier bits, which are
+// SDL's (sdl_window.cpp checks both against SDL's headers; the web backend builds them).
+constexpr int plat_usb_a = 4, plat_usb_z = 29, plat_usb_return = 40, plat_usb_escape = 41;
+constexpr int plat_usb_backspace = 42, plat_usb_tab = 43, plat_usb_f4 = 61, plat_usb_kp_enter = 88;
+constexpr int plat_usb_lalt = 226, plat_usb_ralt = 230;
+constexpr uint16_t plat_mod_ctrl = 0x0040 | 0x0080, plat_mod_alt = 0x0100 | 0x0200;
 
-// What one SDL key event becomes.
-struct sdl_key_msgs {
+// What one key event becomes.
+struct plat_key_msgs {
     uint8_t scan = 0;     // the key message's scan code (0: no key message)
     uint8_t ch = 0;       // the character that follows a key down (0: none, or from text)
     bool close = false;   // Alt+F4
@@ -70,39 +70,39 @@ struct sdl_key_msgs {
 // neither them nor the Alt keys. A key down brings the control characters a Windows
 // keyboard makes (Enter 13, Esc 27, Backspace 8, Tab 9, Ctrl+letter 1..26); printable
 // characters come from text input instead.
-constexpr sdl_key_msgs sdl_translate_key(bool down, int scancode, int32_t sym, uint16_t mod,
+constexpr plat_key_msgs plat_translate_key(bool down, int scancode, int32_t sym, uint16_t mod,
                                          bool repeat) {
-    sdl_key_msgs r;
-    bool alt_key = scancode == sdl_sc_lalt || scancode == sdl_sc_ralt;
-    if (alt_key || (mod & sdl_mod_alt)) {
+    plat_key_msgs r;
+    bool alt_key = scancode == plat_usb_lalt || scancode == plat_usb_ralt;
+    if (alt_key || (mod & plat_mod_alt)) {
         if (down && !alt_key && !repeat) {
-            r.toggle = scancode == sdl_sc_return || scancode == sdl_sc_kp_enter;
-            r.close = scancode == sdl_sc_f4;
+            r.toggle = scancode == plat_usb_return || scancode == plat_usb_kp_enter;
+            r.close = scancode == plat_usb_f4;
         }
         return r;
     }
-    r.scan = sdl_scan_to_set1(scancode);
+    r.scan = plat_usb_to_set1(scancode);
     if (!r.scan || !down) return r;
-    if (scancode == sdl_sc_return || scancode == sdl_sc_kp_enter)
+    if (scancode == plat_usb_return || scancode == plat_usb_kp_enter)
         r.ch = 13;
-    else if (scancode == sdl_sc_escape)
+    else if (scancode == plat_usb_escape)
         r.ch = 27;
-    else if (scancode == sdl_sc_backspace)
+    else if (scancode == plat_usb_backspace)
         r.ch = 8;
-    else if (scancode == sdl_sc_tab)
+    else if (scancode == plat_usb_tab)
         r.ch = 9;
-    else if (mod & sdl_mod_ctrl) {
+    else if (mod & plat_mod_ctrl) {
         if (sym >= 'a' && sym <= 'z') r.ch = uint8_t(sym - 'a' + 1);
         // Layouts without Latin letters: the key's position decides.
-        else if (sym > 0x7F && scancode >= sdl_sc_a && scancode <= sdl_sc_z)
-            r.ch = uint8_t(scancode - sdl_sc_a + 1);
+        else if (sym > 0x7F && scancode >= plat_usb_a && scancode <= plat_usb_z)
+            r.ch = uint8_t(scancode - plat_usb_a + 1);
     }
     return r;
 }
 
 // Unicode code points of the Windows-1251 bytes 0x80..0xFF (0: no character).
 // clang-format off
-constexpr std::array<uint16_t, 128> sdl_cp1251_high = {
+constexpr std::array<uint16_t, 128> plat_cp1251_high = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
     0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
@@ -124,17 +124,67 @@ constexpr std::array<uint16_t, 128> sdl_cp1251_high = {
 
 // Windows-1251 byte of a code point; 0 when it has none (control characters included,
 // which the backend makes from key downs instead).
-constexpr uint8_t sdl_cp1251_byte(uint32_t cp) {
+constexpr uint8_t plat_cp1251_byte(uint32_t cp) {
     if (cp >= 0x20 && cp < 0x7F) return uint8_t(cp);
     if (cp < 0x80) return 0;
-    for (size_t i = 0; i < sdl_cp1251_high.size(); i++)
-        if (sdl_cp1251_high[i] == cp) return uint8_t(0x80 + i);
+    for (size_t i = 0; i < plat_cp1251_high.size(); i++)
+        if (plat_cp1251_high[i] == cp) return uint8_t(0x80 + i);
+    return 0;
+}
+
+// USB usage number of a key by its position name as web pages see it ("KeyA", "Digit1",
+// "ArrowUp", "Numpad8", ...); 0 for names that are not known.
+constexpr int plat_code_to_usb(std::string_view code) {
+    auto number = [](std::string_view digits, int lo, int hi) {
+        if (digits.empty() || digits.size() > 2) return -1;
+        int n = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9') return -1;
+            n = n * 10 + (c - '0');
+        }
+        return n >= lo && n <= hi && !(digits.size() == 2 && digits[0] == '0') ? n : -1;
+    };
+    if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z')
+        return 4 + (code[3] - 'A');
+    if (code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '0' && code[5] <= '9')
+        return code[5] == '0' ? 39 : 30 + (code[5] - '1');
+    if (code.size() == 7 && code.substr(0, 6) == "Numpad" && code[6] >= '0' && code[6] <= '9')
+        return code[6] == '0' ? 98 : 89 + (code[6] - '1');
+    if (code.size() >= 2 && code[0] == 'F') {
+        int n = number(code.substr(1), 1, 24);
+        if (n > 0) return n <= 12 ? 57 + n : 103 + (n - 12);
+    }
+    struct named {
+        std::string_view name;
+        uint8_t usage;
+    };
+    // clang-format off
+    constexpr named names[] = {
+        {"Enter", 40}, {"Escape", 41}, {"Backspace", 42}, {"Tab", 43}, {"Space", 44},
+        {"Minus", 45}, {"Equal", 46}, {"BracketLeft", 47}, {"BracketRight", 48},
+        {"Backslash", 49}, {"Semicolon", 51}, {"Quote", 52}, {"Backquote", 53},
+        {"Comma", 54}, {"Period", 55}, {"Slash", 56}, {"CapsLock", 57},
+        {"PrintScreen", 70}, {"ScrollLock", 71}, {"Pause", 72}, {"Insert", 73},
+        {"Home", 74}, {"PageUp", 75}, {"Delete", 76}, {"End", 77}, {"PageDown", 78},
+        {"ArrowRight", 79}, {"ArrowLeft", 80}, {"ArrowDown", 81}, {"ArrowUp", 82},
+        {"NumLock", 83}, {"NumpadDivide", 84}, {"NumpadMultiply", 85},
+        {"NumpadSubtract", 86}, {"NumpadAdd", 87}, {"NumpadEnter", 88},
+        {"NumpadDecimal", 99}, {"IntlBackslash", 100}, {"ContextMenu", 101},
+        {"Power", 102}, {"NumpadEqual", 103}, {"NumpadComma", 133}, {"IntlRo", 135},
+        {"KanaMode", 136}, {"IntlYen", 137}, {"Convert", 138}, {"NonConvert", 139},
+        {"ControlLeft", 224}, {"ShiftLeft", 225}, {"AltLeft", 226}, {"MetaLeft", 227},
+        {"OSLeft", 227}, {"ControlRight", 228}, {"ShiftRight", 229}, {"AltRight", 230},
+        {"MetaRight", 231}, {"OSRight", 231},
+    };
+    // clang-format on
+    for (const named& n : names)
+        if (n.name == code) return n.usage;
     return 0;
 }
 
 // Converts UTF-8 text to Windows-1251 bytes, dropping characters without a byte and
 // malformed sequences. Returns the number of bytes stored (at most cap).
-inline size_t sdl_utf8_to_cp1251(const char* text, uint8_t* out, size_t cap) {
+inline size_t plat_utf8_to_cp1251(const char* text, uint8_t* out, size_t cap) {
     size_t n = 0;
     const auto* s = reinterpret_cast<const unsigned char*>(text);
     while (*s && n < cap) {
@@ -168,7 +218,7 @@ inline size_t sdl_utf8_to_cp1251(const char* text, uint8_t* out, size_t cap) {
         // Overlong forms would smuggle in characters under another spelling.
         static constexpr uint32_t min_cp[4] = {0, 0x80, 0x800, 0x10000};
         if (!ok || cp < min_cp[more]) continue;
-        uint8_t b = sdl_cp1251_byte(cp);
+        uint8_t b = plat_cp1251_byte(cp);
         if (b) out[n++] = b;
     }
     return n;
