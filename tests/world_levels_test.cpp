@@ -197,8 +197,35 @@ TEST_F(Levels, ScriptResults) {
     }
 }
 
-TEST_F(Levels, ScriptMissingFileIsAnError) {
-    EXPECT_EQ(script_load((dir / "none.txt").string().c_str()), ST_END);
+TEST_F(Levels, ScriptErrorsNameTheLine) {
+    const std::string long_line = "scene time 5" + std::string(200, ' ') + "charges 9\n";
+    const struct {
+        std::string text, error;
+    } cases[] = {
+        {"name Early\nscene\n", "line 1: name before any scene"},
+        {"scene\n\n  # c\nteleport a 0 0 b 1\n", "line 4: teleport before any plane"},
+        // A line longer than one read still counts as one line of the file.
+        {long_line + "bogus\n", "line 2: unknown word \"bogus\""},
+        {"scene\nplane xy 0 0 0 3 3\nscene\nstart 0 0 1\n", "line 4: start before any plane"},
+    };
+    for (const auto& c : cases) {
+        scene_table_clear();
+        EXPECT_EQ(load(c.text), ST_END) << c.text;
+        EXPECT_EQ(std::string(levels_error), c.error) << c.text;
+    }
+    const struct {
+        std::string path, error;
+    } files[] = {
+        {(dir / "none.txt").string(), "cannot open " + (dir / "none.txt").string()},
+        {dir.string(), "cannot open " + dir.string()},  // a folder opens but cannot be read
+        // A file that never ends stops at a size no level script reaches.
+        {"/dev/zero", "line 1: more than 4 MiB, far more than any level script"},
+    };
+    for (const auto& f : files) {
+        scene_table_clear();
+        EXPECT_EQ(script_load(f.path.c_str()), ST_END) << f.path;
+        EXPECT_EQ(std::string(levels_error), f.error);
+    }
 }
 
 TEST_F(Levels, ScriptPlanes) {
@@ -227,15 +254,29 @@ TEST_F(Levels, ScriptPlanes) {
 
 TEST_F(Levels, ScriptUnknownPlaneTypeIsLeftOut) {
     key_count = 0;
+    size_t mark = hl_log().size();
     testing::internal::CaptureStdout();
-    uint8_t r = load("scene\nplane xy 0 0 0 2 2\nplane zz 0 0 0 3 3\nteleport a 0 0 b 1\n");
+    uint8_t r = load("scene\nplane xy 0 0 0 2 2\nplane zz 0 0 0 3 3\nteleport a 0 0 b 1\n"
+                     "start 1 1 1\nplane xz 0 0 0 2 2\nteleport c 1 1 d 1\n");
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "unknown plane type\n");
     EXPECT_NE(key_count, 0);
-    EXPECT_EQ(scene_table[0].plane_count, 1);
-    // The teleport meant for the plane that was left out finds no plane.
-    EXPECT_EQ(r, ST_END);
-    EXPECT_EQ(scene_table[0].obj_count, 0);
+    // Reading goes on: the teleport and the start of the plane left out go with it, and
+    // the next plane takes its own teleport again.
+    EXPECT_EQ(r, ST_TELEPORT);
+    const scene& s = scene_table[0];
+    ASSERT_EQ(s.plane_count, 2);
+    EXPECT_EQ(s.planes[1].orient, ORIENT_XZ);
+    EXPECT_EQ(s.start_plane, nullptr);
+    ASSERT_EQ(s.obj_count, 1);
+    EXPECT_EQ(s.objs[0].tag, 'c');
+    EXPECT_EQ(levels_cut[0], CUT_PLANE);
+    std::string f = (dir / "levels.txt").string();
+    EXPECT_EQ(log_since(mark),
+              "\n? " + f + ", line 3: unknown plane type \"zz\": the plane is left out\n" +
+                  "  press any key to continue...\n" + "* " + f +
+                  ", line 4: teleport 'a' is left out with its plane\n" + "* " + f +
+                  ", line 5: the start is left out with its plane\n");
 }
 
 TEST_F(Levels, ScriptTeleports) {

@@ -23,9 +23,12 @@ struct Startup : testing::Test {
     // returns its start-up log.
     std::string run(const std::string& args) {
         std::string cmd = "cd '" + dir.string() + "' && '" TQ_BIN_DIR "/tqworm-headless' " +
-                          "--max-ticks 400 --log log.txt -- " + args + " >/dev/null 2>&1";
+                          "--max-ticks 400 --log log.txt -- " + args + " >/dev/null 2>err.txt";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        std::ifstream in(dir / "log.txt", std::ios::binary);
+        return read("log.txt");
+    }
+    std::string read(const std::string& name) {
+        std::ifstream in(dir / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     void write(const std::string& name, const std::string& text) {
@@ -52,10 +55,12 @@ TEST_F(Startup, ScriptsTheProgramRefuses) {
          ". processing levels...\n! too many levels: at most 63 fit beside the demo\n"
          "  press any key to exit...\n"},
         {scenes(70), "\n! too many levels: at most 63 fit beside the demo\n"},
-        {"name Early\nscene\n", ". processing levels...\n! syntax error in external file\n"},
+        {"name Early\nscene\n",
+         ". processing levels...\n! levels.txt, line 1: name before any scene\n"
+         "! syntax error in external file\n  press any key to exit...\n"},
         {"# nothing but a comment\n", ". processing levels...\n! no levels to play\n"},
         {"scene\nplane xz 0 0 0 3 3\nscene\nteleport a 0 0 b 1\n",
-         "\n! syntax error in external file\n"},
+         "\n! levels.txt, line 4: teleport before any plane\n! syntax error in external file\n"},
         {"scene name Wide\nplane xy 0 0 0 90 2\n",
          "\n! level 1 \"Wide\": plane 1 (xy at 0, 0, 0, 90 x 2) does not fit the 640 x 480 "
          "screen\n"},
@@ -72,8 +77,16 @@ TEST_F(Startup, ScriptsTheProgramRefuses) {
     }
 }
 
-TEST_F(Startup, MissingScript) {
-    EXPECT_NE(run("-file none.txt").find("\n! syntax error in external file\n"), std::string::npos);
+TEST_F(Startup, RefusalsReachStandardErrorToo) {
+    EXPECT_NE(run("-file none.txt")
+                  .find(". processing levels...\n! cannot open none.txt\n"
+                        "! syntax error in external file\n"),
+              std::string::npos);
+    EXPECT_EQ(read("err.txt"), "tqworm: cannot open none.txt\n");
+    write("levels.txt", "scene name Off\nplane xy 0 0 0 3 3\nstart 3 0 1\n");
+    run("-file levels.txt");
+    EXPECT_EQ(read("err.txt"),
+              "tqworm: level 1 \"Off\": the start (3, 0, direction 1) is not a cell of its plane\n");
 }
 
 }  // namespace

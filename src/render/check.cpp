@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "archive/rhf.h"
@@ -354,21 +355,34 @@ int scene_check(scene* s, int level, int mode, check_report* out) {
     return out->count;
 }
 
+namespace {
+
+// A start-up refusal of the levels: on the console as start-up reports it, and on standard
+// error, where a modder running the game from a shell sees it after the window has gone.
+[[noreturn]] void levels_fatal(const char* text) {
+    const char* what = text;
+    while (*what == '\n' || *what == '!' || *what == ' ') what++;
+    std::fprintf(stderr, "tqworm: %s", what);
+    fatal_error(text);
+}
+
+}  // namespace
+
 void levels_verify() {
     if (levels_overflow || scene_count > MAX_SCENES - 1) {
         char text[96];
         std::snprintf(text, sizeof text, "\n! too many levels: at most %d fit beside the demo\n",
                       MAX_SCENES - 1);
-        fatal_error(text);
+        levels_fatal(text);
     }
-    if (scene_count == 0) fatal_error("\n! no levels to play\n");
+    if (scene_count == 0) levels_fatal("\n! no levels to play\n");
     for (uint16_t i = 0; i < scene_count; i++) {
         check_report r;
         if (scene_check(&scene_table[i], i, CHECK_LOAD, &r)) {
             char text[200];
             std::snprintf(text, sizeof text, "\n! level %d \"%.31s\": %s\n", i + 1,
                           scene_table[i].name, r.lines[0]);
-            fatal_error(text);
+            levels_fatal(text);
         }
     }
 }
@@ -376,12 +390,23 @@ void levels_verify() {
 void levels_startup() {
     con_print(". processing levels...");
     if (ext_file_set) {
+        script_echo = 1;
         uint8_t r = script_load(ext_file);
-        if (r == ST_END && !levels_overflow) fatal_error("\n! syntax error in external file\n");
+        script_echo = 0;
+        if (r == ST_END && !levels_overflow) {
+            // Why first, naming the file and its line, then the refusal itself.
+            char text[300];
+            bool at_line = !std::strncmp(levels_error, "line ", 5);
+            std::snprintf(text, sizeof text, "\n! %s%s%s\n", at_line ? ext_file : "",
+                          at_line ? ", " : "", levels_error);
+            std::fputs(("tqworm: " + std::string(text + 3)).c_str(), stderr);
+            con_print(text);
+            fatal_error("! syntax error in external file\n");
+        }
     } else {
         uint32_t size = 0;
         const uint8_t* stream = rhf_find_sized("LEVELS.DAT", &size);
-        if (!stream) fatal_error("\n! LEVELS.DAT not found\n");
+        if (!stream) levels_fatal("\n! LEVELS.DAT not found\n");
         levels_unpack(stream, size);
     }
     levels_verify();

@@ -23,6 +23,9 @@ void levels_unpack(const uint8_t* stream, uint32_t size);
 
 uint8_t script_statement(const char* word);
 uint8_t script_load(const char* file_name);
+// 1: the script reader's console notes go to standard error as well (start-up sets it; the
+// tools show the console themselves).
+extern uint8_t script_echo;
 
 // Set by either loader when a "scene" statement found the table full.
 extern uint8_t levels_overflow;

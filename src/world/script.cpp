@@ -1,20 +1,51 @@
 // The level-script reader: a text file of statements split into words by the shared
 // tokenizer, building the same scenes as the level table.
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/keyboard.h"
+#include "shell/console.h"
 #include "shell/settings.h"
 #include "world/levels.h"
 #include "world/statements.h"
 #include "world/world.h"
 
+uint8_t script_echo = 0;
+
 namespace {
 
 // Set when a statement had no scene or plane to act on; it fails the line whatever follows.
 uint8_t script_refused = 0;
+// Set by a plane of unknown type until the next plane or scene: the teleports and the start
+// that follow it belong to the plane that was left out, and are left out with it.
+uint8_t plane_left_out = 0;
+// Where the reader is, for its messages.
+const char* script_file = "";
+int script_line = 0;
+// The first note ends start-up's progress line (". processing levels...").
+uint8_t script_noted = 0;
+
+// A reader's note on the console (and, at start-up, on standard error), naming the file and
+// the line. A warning ("?") waits for a key as start-up warnings do.
+void script_note(char cls, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void script_note(char cls, const char* fmt, ...) {
+    char what[160];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(what, sizeof what, fmt, ap);
+    va_end(ap);
+    char line[320];
+    std::snprintf(line, sizeof line, "%s%c %.120s, line %d: %s\n", script_noted ? "" : "\n", cls,
+                  script_file, script_line, what);
+    if (script_echo) std::fprintf(stderr, "tqworm: %s", std::strchr(line, ' ') + 1);
+    script_noted = 1;
+    if (cls == '?')
+        soft_error(line);
+    else
+        con_print(line);
+}
 
 // The next argument: a missing one repeats the last token of the line.
 const char* arg() {
@@ -53,6 +84,7 @@ uint8_t script_statement(const char* word) {
     switch (code) {
         case ST_SCENE:
             lv_scene();
+            plane_left_out = 0;
             break;
         case ST_NAME:
             done = lv_name(arg());
@@ -72,20 +104,21 @@ uint8_t script_statement(const char* word) {
                          : !std::strncmp(o, "yz", 2) ? ORIENT_YZ
                          : !std::strncmp(o, "xz", 2) ? ORIENT_XZ
                                                      : -1;
+            char word[40];
+            std::snprintf(word, sizeof word, "%.32s", o);
+            uint8_t v[5];
+            for (uint8_t& b : v) b = uint8_t(num());
+            if (!cur_scene) return refuse(code);
             if (orient < 0) {
                 std::fputs("unknown plane type\n", stdout);
                 std::fflush(stdout);
-                key_wait();
-            }
-            uint8_t v[5];
-            for (uint8_t& b : v) b = uint8_t(num());
-            if (orient < 0) {
-                // The plane is left out; what follows has no plane until the next good one.
-                if (!cur_scene) return refuse(code);
+                script_note('?', "unknown plane type \"%s\": the plane is left out", word);
                 levels_cut[cur_scene - scene_table] |= CUT_PLANE;
                 cur_plane = nullptr;
+                plane_left_out = 1;
                 break;
             }
+            plane_left_out = 0;
             done = lv_plane(uint8_t(orient), v[0], v[1], v[2], v[3], v[4]);
             break;
         }
@@ -95,6 +128,10 @@ uint8_t script_statement(const char* word) {
             uint8_t row = uint8_t(num());
             uint8_t target = uint8_t(arg()[0]);
             uint8_t animate = uint8_t(num());
+            if (plane_left_out && cur_scene && !cur_plane) {
+                script_note('*', "teleport '%c' is left out with its plane", tag);
+                break;
+            }
             done = lv_teleport(tag, col, row, target, animate);
             break;
         }
@@ -108,6 +145,10 @@ uint8_t script_statement(const char* word) {
             uint8_t col = uint8_t(num());
             uint8_t row = uint8_t(num());
             uint8_t dir = uint8_t(num());
+            if (plane_left_out && cur_scene && !cur_plane) {
+                script_note('*', "the start is left out with its plane");
+                break;
+            }
             done = lv_start(col, row, dir);
             break;
         }
@@ -121,9 +162,43 @@ uint8_t script_statement(const char* word) {
     return done ? code : refuse(code);
 }
 
+namespace {
+
+// A level script is a few hundred kilobytes at most (64 levels of 128 planes and 32
+// objects); reading stops here, so a device or a file that never ends cannot hold up
+// start-up.
+constexpr long SCRIPT_MAX_BYTES = 4L << 20;
+
+// One read of at most 127 characters of a line, as the reader's 128-byte buffer takes
+// it; a longer line goes on in the next read. `starts_line` tells whether this read begins
+// a line of the file. Zero bytes are kept (they end the words there). False at the end.
+bool read_piece(std::FILE* f, char (&piece)[128], bool& starts_line, bool& ended_line,
+                long& total) {
+    starts_line = ended_line;
+    ended_line = false;
+    size_t n = 0;
+    int ch = 0;
+    while (n < sizeof piece - 1 && (ch = std::getc(f)) != EOF) {
+        piece[n++] = char(ch);
+        total++;
+        if (ch == '\n') {
+            ended_line = true;
+            break;
+        }
+    }
+    piece[n] = 0;
+    return n > 0;
+}
+
+}  // namespace
+
 uint8_t script_load(const char* file_name) {
     lv_begin();
     levels_error[0] = 0;
+    plane_left_out = 0;
+    script_file = file_name;
+    script_line = 0;
+    script_noted = 0;
     std::FILE* f = std::fopen(file_name, "r");
     if (!f) {
         std::snprintf(levels_error, sizeof levels_error, "cannot open %.100s", file_name);
@@ -131,9 +206,10 @@ uint8_t script_load(const char* file_name) {
     }
     uint8_t result = 0;
     char line[128];
-    int line_no = 0;
-    while (std::fgets(line, sizeof line, f)) {
-        line_no++;
+    bool starts_line = true, ended_line = true;
+    long total = 0;
+    while (read_piece(f, line, starts_line, ended_line, total)) {
+        if (starts_line) script_line++;
         script_refused = 0;
         char word[128];
         tok_cursor = line;
@@ -145,12 +221,24 @@ uint8_t script_load(const char* file_name) {
                 std::snprintf(levels_error, sizeof levels_error, "unknown word \"%.60s\"", word);
         }
         if (script_refused) result = ST_END;
-        if (result == ST_END) {
-            char detail[128];
-            std::snprintf(detail, sizeof detail, "line %d: %s", line_no, levels_error);
-            std::memcpy(levels_error, detail, sizeof levels_error);
+        if (result == ST_END) break;
+        if (total >= SCRIPT_MAX_BYTES) {
+            std::snprintf(levels_error, sizeof levels_error,
+                          "more than %ld MiB, far more than any level script", SCRIPT_MAX_BYTES >> 20);
+            result = ST_END;
             break;
         }
+    }
+    // A folder opens but cannot be read.
+    if (result != ST_END && std::ferror(f) && script_line == 0) {
+        std::snprintf(levels_error, sizeof levels_error, "cannot open %.100s", file_name);
+        std::fclose(f);
+        return ST_END;
+    }
+    if (result == ST_END) {
+        char detail[128];
+        std::snprintf(detail, sizeof detail, "line %d: %s", script_line, levels_error);
+        std::memcpy(levels_error, detail, sizeof levels_error);
     }
     std::fclose(f);
     if (result != ST_END) levels_error[0] = 0;
