@@ -14,6 +14,7 @@
 #include "shell/keyboard.h"
 #include "shell/settings.h"
 #include "shell/timer.h"
+#include "sound/sound.h"
 #include "video/fade.h"
 #include "video/intro.h"
 #include "video/video.h"
@@ -50,6 +51,29 @@ const char* archive_path() {
     return path.c_str();
 }
 
+// Prepares the mixer in any case; opens the device, loads the instrument library and sets
+// the master volume while sound is on.
+static void sound_startup() {
+    mix_prepare(44100);
+    if (sound_off.load() != 0) return;
+    if (ds_init(44100, main_window) == 0) {
+        soft_error("! ds_init failed - sound will be disabled\n");
+        sound_off.fetch_add(1);
+        return;
+    }
+    uint32_t size = 0;
+    const uint8_t* library = rhf_find_sized("TQ_NOISE.TKM", &size);
+    if (tkm_load(library, size) == 0) {
+        soft_error("! TKM library failed to load, sound will be shut down.\n");
+        ds_done();
+        return;
+    }
+    tkm_start();
+    if (plat_wave_count() == 0) soft_error("? no wave devices found - can't set master volume\n");
+    saved_volume = plat_wave_volume_get();
+    ds_set_master_volume();
+}
+
 void quit_path() {
     settings_write();
     v_farewell();
@@ -63,7 +87,10 @@ void quit_path() {
 void app_shutdown() {
     if (video_ready) v_fade(1);
     timer_stop();
-    // release sound
+    // The wave-out volume goes back only when start-up changed it.
+    bool sound_was_on = sound_off.load() == 0;
+    ds_done();
+    if (sound_was_on) plat_wave_volume_set(saved_volume);
     v_done();
     plat_cursor_show(1);
     plat_exit(0);
@@ -109,6 +136,9 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
 
     // levels
     levels_startup();
+
+    // 12.
+    sound_startup();
 
     // 13.
     timer_start(32, 10);

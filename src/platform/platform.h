@@ -1,6 +1,5 @@
 // The narrow platform layer between the game and the machine: window and messages,
-// the start-up console surface, the 8-bit display, and the tick timer
-// (the sound device joins with the sound engine).
+// the start-up console surface, the 8-bit display, the tick timer and the sound device.
 // Two backends implement all of it: sdl/ (the real window) and headless/ (tests).
 // Backends never call into the game core; the core calls them.
 #pragma once
@@ -72,6 +71,34 @@ void plat_display_restore();
 // each virtual tick). Returns 0 when no periodic source could be started.
 int plat_timer_start(uint32_t period_ms, void (*tick)());
 void plat_timer_stop();
+
+// ---- Sound device ---------------------------------------------------------------------
+// One looping ring of unsigned 8-bit mono samples (128 is the zero line) that plays at
+// the given rate from plat_sound_open until plat_sound_close, wrapping from its end to
+// its start. The engine never asks the device to start or stop on the way: it keeps the
+// ring filled one block ahead of the play position by itself, and whatever the ring holds
+// where the device plays is heard (stale bytes replay, nothing is marked as consumed).
+//
+// Opens the default output for unsigned 8-bit mono at rate samples per second (a backend
+// converts when the hardware wants another format). Returns the ring size in bytes, a
+// multiple of 4096 of at least 8192, with every byte 128 (silence); or 0 when there is no
+// device (then the other calls do nothing and the position query fails).
+uint32_t plat_sound_open(uint32_t rate);
+void plat_sound_close();
+// Play position: the offset in the ring of the first byte the device has not yet taken,
+// 0..size-1. It moves forward only (modulo the ring size). Returns 0 when unknown.
+// May be called from any thread (the engine calls it from the timer's thread).
+int plat_sound_position(uint32_t* offset);
+// Copies n bytes into the ring at offset (offset + n <= size); any thread. Returns 0 on
+// failure. Bytes ahead of the play position are heard when the position reaches them.
+int plat_sound_write(uint32_t offset, const uint8_t* bytes, uint32_t n);
+// Wave-out devices whose volume can be set (the open sound device counts as one).
+uint32_t plat_wave_count();
+// Wave-out volume of device 0: low 16 bits left, high 16 bits right, 0xFFFF each is
+// unchanged level. The backend applies it as a gain on output (their mean, for mono) and
+// reports back the value last set; 0xFFFFFFFF before any set.
+uint32_t plat_wave_volume_get();
+void plat_wave_volume_set(uint32_t volume);
 
 // ---- Process ----------------------------------------------------------------------------
 // Calendar time in seconds (the headless runner's --time).

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "shell/console.h"
 #include "shell/keyboard.h"
+#include "shell/timer.h"
 #include "sound/sound.h"
 #include "video/fade.h"
 #include "video/text.h"
@@ -102,6 +103,7 @@ void v_intro() {
     v_rle(startup_entry("CRESTPIC.HPX", logo_valid));
     pen_color = 232;
     v_text(164, 440, 0, intro_caption);
+    timer_hook.store(ds_refill);
     key_flush_wait();
     v_fade(1);
     tkm_play("TQ_THEME");

@@ -30,8 +30,20 @@ static void hl_push(uint8_t type, uint32_t value) {
 
 // One virtual tick: the timer's callback, then the input of that tick, then the
 // runner's close request once the tick limit is reached.
+static void hl_sound_play(uint32_t n) {
+    if (!hl.sound_open) return;
+    // Only a run that writes the capture keeps it (a long run would hold megabytes).
+    bool keep = !hl.wav_path.empty();
+    for (uint32_t i = 0; i < n; i++) {
+        if (keep) hl.played.push_back(hl.ring[hl.play_pos]);
+        hl.play_pos = (hl.play_pos + 1) % HL_RING_BYTES;
+    }
+}
+
 static void hl_advance() {
     hl.vticks++;
+    // The device plays the tick's samples before the timer's callback looks at it.
+    hl_sound_play(HL_SAMPLES_PER_TICK);
     if (hl.timer_running && hl.timer_tick) hl.timer_tick();
     hl_deliver_due();
     if (hl.max_ticks && !hl.close_sent && hl.vticks >= hl.max_ticks) {
@@ -172,6 +184,44 @@ void plat_timer_stop() {
     hl.timer_tick = nullptr;
 }
 
+// ---- Sound device ---------------------------------------------------------------------
+// The captured samples are the ring's bytes as the device took them; the wave-out volume
+// is only kept and reported (there is no output stage to apply it to).
+
+uint32_t plat_sound_open(uint32_t rate) {
+    if (!hl.sound_present || rate == 0) return 0;
+    hl.ring.assign(HL_RING_BYTES, 128);
+    hl.play_pos = 0;
+    hl.sound_open = true;
+    return HL_RING_BYTES;
+}
+
+void plat_sound_close() {
+    hl.sound_open = false;
+}
+
+int plat_sound_position(uint32_t* offset) {
+    if (!hl.sound_open) return 0;
+    *offset = hl.play_pos;
+    return 1;
+}
+
+int plat_sound_write(uint32_t offset, const uint8_t* bytes, uint32_t n) {
+    if (!hl.sound_open || offset > HL_RING_BYTES || n > HL_RING_BYTES - offset) return 0;
+    std::memcpy(hl.ring.data() + offset, bytes, n);
+    return 1;
+}
+
+uint32_t plat_wave_count() {
+    return hl.sound_open ? 1 : 0;
+}
+uint32_t plat_wave_volume_get() {
+    return hl.wave_volume;
+}
+void plat_wave_volume_set(uint32_t volume) {
+    hl.wave_volume = volume;
+}
+
 // ---- Runner controls -------------------------------------------------------------------
 
 void hl_set_autokey(int on) {
@@ -180,11 +230,17 @@ void hl_set_autokey(int on) {
 void hl_set_max_ticks(uint32_t n) {
     hl.max_ticks = n;
 }
+void hl_set_sound_device(int present) {
+    hl.sound_present = present != 0;
+}
 void hl_set_calendar_time(uint32_t seconds) {
     hl.calendar = seconds;
 }
 uint32_t hl_virtual_ticks() {
     return hl.vticks;
+}
+const std::vector<uint8_t>& hl_played() {
+    return hl.played;
 }
 const std::string& hl_log() {
     return hl.log;

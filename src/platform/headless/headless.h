@@ -31,6 +31,8 @@ void hl_set_autokey(int on);
 // still running 6000 ticks after it is ended with code 3 and a message, never left to hang.
 void hl_set_max_ticks(uint32_t n);
 void hl_set_calendar_time(uint32_t seconds);
+// 0: the machine has no audio device (plat_sound_open fails). 1 at start.
+void hl_set_sound_device(int present);
 uint32_t hl_virtual_ticks();
 
 // Display state as the program left it.
@@ -39,6 +41,8 @@ int32_t hl_display_pitch();
 const uint8_t* hl_display_palette();  // 256 x (r, g, b, flags), 8-bit levels
 
 // Captures.
+// Every sample the sound device played, kept while a WAV path is set (hl_set_wav_path).
+const std::vector<uint8_t>& hl_played();
 const std::string& hl_log();                         // every byte the start-up console printed
 bool hl_write_screen_png(const std::string& path);   // display with its palette
 bool hl_write_console_png(const std::string& path);  // the start-up console window

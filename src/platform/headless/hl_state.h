@@ -63,6 +63,12 @@ struct hl_state {
     std::string log;
     std::string log_path, console_path, wav_path;
     std::vector<uint8_t> played;  // every sample the sound device played
+
+    bool sound_present = true;  // false: a machine without an audio device
+    bool sound_open = false;
+    std::vector<uint8_t> ring;  // the device's looping buffer
+    uint32_t play_pos = 0;
+    uint32_t wave_volume = 0xFFFFFFFFu;
 };
 
 extern hl_state hl;
@@ -70,6 +76,9 @@ extern hl_state hl;
 // Row pitch of the headless display: wider than 640 so that pitch mistakes show.
 constexpr int32_t HL_PITCH = 704;
 constexpr int HL_W = 640, HL_H = 480;
+// The sound device: ring size, and samples played per virtual tick (10 ms at 44100).
+constexpr uint32_t HL_RING_BYTES = 8192;
+constexpr uint32_t HL_SAMPLES_PER_TICK = 441;
 
 // Hands the events due at the current virtual tick to the message queue.
 void hl_deliver_due();

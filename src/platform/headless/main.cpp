@@ -17,6 +17,7 @@ static void hl_usage(FILE* to) {
     std::fprintf(to,
                  "usage: tqworm-headless [--script FILE] [--max-ticks N] [--time SECONDS]\n"
                  "                       [--log FILE] [--console FILE.png] [--wav FILE]\n"
+                 "                       [--no-audio]\n"
                  "                       [-- game words]\n");
 }
 
@@ -51,6 +52,10 @@ int main(int argc, char** argv) {
         if (opt == "--help" || opt == "-h") {
             hl_usage(stdout);
             return 0;
+        }
+        if (opt == "--no-audio") {  // a machine without an audio device
+            hl_set_sound_device(0);
+            continue;
         }
         // Both "--opt VALUE" and "--opt=VALUE".
         std::string value;
