@@ -4,13 +4,13 @@
 
 #include "sound/sound.h"
 
-channel* channels = nullptr;
-int8_t* vol_table = nullptr;
-uint8_t* clip_table = nullptr;
-
 static channel channel_store[MIX_CHANNELS];
 static int8_t vol_store[65 * 256];
 static uint8_t clip_store[4096];
+
+channel* channels = channel_store;
+int8_t* vol_table = vol_store;
+uint8_t* clip_table = clip_store;
 
 void mix_tables_alloc() {
     channels = channel_store;

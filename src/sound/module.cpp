@@ -8,9 +8,8 @@
 const uint8_t* pattern_slot[TKM_SLOTS];
 const uint8_t* pattern_end[TKM_SLOTS];
 uint8_t order_list[TKM_SLOTS];
-instrument* instruments = nullptr;
-
 static instrument instrument_store[TKM_INSTRUMENTS];
+instrument* instruments = instrument_store;
 
 void tkm_alloc() {
     instruments = instrument_store;

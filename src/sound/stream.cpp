@@ -1,6 +1,7 @@
 // The stream: the device ring kept filled one block ahead of its play position by the
 // timer hook, the block mixer that places the player's ticks at exact sample positions,
 // and the one sound lock between the timer thread and the main thread.
+#include <array>
 #include <cstring>
 #include <mutex>
 
@@ -12,14 +13,19 @@ uint32_t dev_bytes = 0;
 uint32_t write_pos = 0;
 uint32_t last_pos = 0;
 uint32_t tick_left = 0;
-uint16_t* mix_acc = nullptr;
-uint8_t* mix_stage = nullptr;
 uint16_t mix_rate = 44100;
 uint32_t mix_cursor = 0;
 
-// Every buffer lives for the whole run: ds_fill allocates nothing.
+// Every buffer lives for the whole run: ds_fill allocates nothing. The buffers exist
+// from the start (mix_prepare resets them), so no caller ever meets a missing one.
 static uint16_t acc_store[4096];
-static uint8_t stage_store[4096];
+static constinit std::array<uint8_t, 4096> stage_store = [] {
+    std::array<uint8_t, 4096> a{};
+    a.fill(127);
+    return a;
+}();
+uint16_t* mix_acc = acc_store;
+uint8_t* mix_stage = stage_store.data();
 
 static std::mutex sound_lock;
 
@@ -51,8 +57,8 @@ void mix_prepare(uint16_t rate) {
     mix_tables_alloc();
     mix_acc = acc_store;
     std::memset(acc_store, 0, sizeof acc_store);
-    mix_stage = stage_store;
-    std::memset(stage_store, 127, sizeof stage_store);
+    mix_stage = stage_store.data();
+    stage_store.fill(127);
     tkm_alloc();
     mix_rate = rate;
     tkm_defaults();
