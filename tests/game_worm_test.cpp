@@ -149,6 +149,44 @@ TEST_F(Worm, PlacementAvoidsUsedCellsAndTheHeadUntilNoneIsLeft) {
     EXPECT_EQ(cur_scene->obj_count, 8);
 }
 
+// Where the described rule puts an object: draw plane, column and row until the cell is
+// free and not the head's, whatever the number of draws.
+static const plane* model_place(int& col, int& row) {
+    for (;;) {
+        const plane* p = &cur_scene->planes[rnd(cur_scene->plane_count)];
+        col = int(rnd(p->width));
+        row = int(rnd(p->height));
+        bool is_head = p == head.plane && col == head.col && row == head.row;
+        if (!is_head && *cell_at(p, uint16_t(col), uint16_t(row)) == 0) return p;
+    }
+}
+
+TEST_F(Worm, CrowdedScenePlacesWhereDrawingAgainLeads) {
+    // Three full one-cell planes and a big one with two free cells: a free cell takes about
+    // 3200 draws, so most seeds need far more than a thousand.
+    load("scene plane xy 0 0 0 1 1\nplane xy 2 0 0 1 1\nplane xy 4 0 0 1 1\n"
+         "plane xz 0 3 0 40 40\n");
+    build();
+    put_head(pl(3), 0, 0, 1);
+    for (uint32_t seed = 1; seed <= 12; seed++) {
+        for (int p = 0; p < 4; p++)
+            for (int r = 0; r < pl(p)->height; r++)
+                for (int c = 0; c < pl(p)->width; c++) *cell_at(pl(p), c, r) = 1;
+        *cell_at(pl(3), 7, 20) = 0;
+        *cell_at(pl(3), 33, 5) = 0;
+        obj_drop_placed();
+        rnd_state = seed;
+        int col, row;
+        const plane* want = model_place(col, row);
+        rnd_state = seed;
+        obj* o = obj_place_random(&charge_tpl);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->plane, want) << "seed " << seed;
+        EXPECT_EQ(o->col, col) << "seed " << seed;
+        EXPECT_EQ(o->row, row) << "seed " << seed;
+    }
+}
+
 TEST_F(Worm, PlacementStopsAtTheObjectLimit) {
     load("scene plane xy 0 0 0 20 20\n");
     build();

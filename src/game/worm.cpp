@@ -178,9 +178,14 @@ void tail_step() {
     *left = 0;
 }
 
-// Draws at random before it falls back to a scan: a level that is almost full would
-// otherwise draw for a long time, and one that is full for ever.
-constexpr int PLACE_DRAWS = 1000;
+// Drawing goes on as long as a free cell exists, which one scan tells beforehand. This many
+// draws end it all the same, in favour of a pick among the free cells. rnd's generator runs
+// through all 2^32 states before it repeats, so 2^24 draws of three calls each never repeat
+// one; and a plane whose images fit the screen has at most 1,800 cells, so with 128 planes
+// any free cell has at least one chance in 230,400 a draw and comes up more than 70 times
+// on average in that many draws. Only a sequence that never reaches the free cells gets
+// this far.
+constexpr uint32_t PLACE_DRAWS = 1u << 24;
 
 static bool cell_free(const plane* p, uint16_t col, uint16_t row) {
     if (col >= p->width || row >= p->height) return false;
@@ -188,31 +193,34 @@ static bool cell_free(const plane* p, uint16_t col, uint16_t row) {
     return *cell_at(p, col, row) == 0;
 }
 
+static uint32_t free_cells(const scene* s) {
+    uint32_t n = 0;
+    for (uint16_t i = 0; i < s->plane_count; i++) {
+        const plane* q = &s->planes[i];
+        for (uint16_t r = 0; r < q->height; r++)
+            for (uint16_t c = 0; c < q->width; c++) n += cell_free(q, c, r);
+    }
+    return n;
+}
+
 obj* obj_place_random(const obj* tpl) {
     scene* s = cur_scene;
     if (!s || !cell_map || s->plane_count == 0) return nullptr;
     uint16_t cap = s->obj_cap && s->obj_cap < MAX_OBJS ? s->obj_cap : MAX_OBJS;
     if (s->obj_count >= cap) return nullptr;
+    uint32_t left = free_cells(s);
+    if (left == 0) return nullptr;
     plane* p = nullptr;
     uint16_t col = 0, row = 0;
     bool found = false;
-    for (int i = 0; i < PLACE_DRAWS && !found; i++) {
+    for (uint32_t i = 0; i < PLACE_DRAWS && !found; i++) {
         p = &s->planes[rnd(s->plane_count)];
         col = uint16_t(rnd(p->width));
         row = uint16_t(rnd(p->height));
         found = cell_free(p, col, row);
     }
     if (!found) {
-        // Uniform choice among the free cells that are left, if any.
-        uint32_t free_cells = 0;
-        for (uint16_t i = 0; i < s->plane_count; i++) {
-            const plane* q = &s->planes[i];
-            for (uint16_t r = 0; r < q->height; r++)
-                for (uint16_t c = 0; c < q->width; c++) free_cells += cell_free(q, c, r);
-        }
-        if (free_cells == 0) return nullptr;
-        uint32_t pick =
-            free_cells <= 65536 ? rnd(free_cells) : ((rnd(65536) << 16) | rnd(65536)) % free_cells;
+        uint32_t pick = left <= 65536 ? rnd(left) : ((rnd(65536) << 16) | rnd(65536)) % left;
         for (uint16_t i = 0; i < s->plane_count && !found; i++) {
             plane* q = &s->planes[i];
             for (uint16_t r = 0; r < q->height && !found; r++)
