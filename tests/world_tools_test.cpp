@@ -181,4 +181,44 @@ TEST_F(Tools, RenderedLevelShowsEveryTileAtItsCell) {
     EXPECT_GT(checked, 500);
 }
 
+// The tool draws the worm as an attempt begins: the straight piece on the start cell and
+// the head one cell on, as the set-up's first head step leaves them.
+TEST_F(Tools, RenderedLevelShowsTheWormAfterTheFirstStep) {
+    write("one.txt", "scene\nplane xz 0 0 0 6 6\nstart 1 2 1\n");
+    int rc;
+    tool("render-level --file one.txt --archive '" TQ_BIN_DIR "/tq.rhf' 1 one.png", rc);
+    ASSERT_EQ(rc, 0);
+    hl_png_image png;
+    std::string err;
+    ASSERT_TRUE(hl_png_read(path("one.png"), png, err)) << err;
+
+    ASSERT_NE(rhf_open(TQ_BIN_DIR "/tq.rhf"), 0u);
+    ASSERT_EQ(rhf_load(), 0u);
+    rhf_close();
+    ASSERT_NE(script_load(path("one.txt").c_str()), ST_END);
+    scene_build(&scene_table[0]);
+    const plane* p = &scene_table[0].planes[0];
+    int32_t pitch = v_pitch;
+    v_pitch = 640;
+    const struct {
+        int col;
+        const char* image;
+    } cells[] = {{1, "TS_W0101.HPX"}, {2, "TS_WH1.HPX"}};
+    for (const auto& c : cells) {
+        // The image over two grounds: where both agree, it is opaque.
+        std::vector<uint8_t> a(640 * 480, 0), b(640 * 480, 1);
+        cell_to_screen(p, uint16_t(c.col), 2);
+        v_rle_to(rhf_find(c.image), a.data());
+        v_rle_to(rhf_find(c.image), b.data());
+        int opaque = 0;
+        for (size_t i = 0; i < a.size(); i++) {
+            if (a[i] != b[i]) continue;
+            ASSERT_EQ(png.pixels[i], a[i]) << c.image << " at pixel " << i;
+            opaque++;
+        }
+        EXPECT_GT(opaque, 40) << c.image;
+    }
+    v_pitch = pitch;
+}
+
 }  // namespace

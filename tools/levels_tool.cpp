@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/rhf.h"
+#include "game/worm.h"
 #include "platform/headless/headless.h"
 #include "render/build.h"
 #include "render/check.h"
@@ -347,10 +348,15 @@ int run_render(int argc, char** argv) {
     cur_scene = s;
     scene_build(s);
     scene_draw(0);
-    // The worm as a level begins: the start cell with the straight piece, and the head.
-    const plane* sp = s->start_plane ? s->start_plane : &s->planes[0];
+    // The worm as an attempt begins: the set-up's head step leaves the straight piece on the
+    // start cell and the head one cell on.
     uint8_t d = s->start_plane ? s->start_dir : 1;
-    draw_head(sp, s->start_plane ? s->start_col : 0, s->start_plane ? s->start_row : 0, d);
+    head = worm_pos{s->start_plane ? s->start_plane : &s->planes[0],
+                    uint8_t(s->start_plane ? s->start_col : 0),
+                    uint8_t(s->start_plane ? s->start_row : 0), d};
+    worm_dir = d;
+    tail = head;
+    head_step();
     std::vector<uint8_t> rgb(768);
     for (int i = 0; i < 768; i++) rgb[i] = uint8_t((palette[i] & 63) << 2 | (palette[i] & 63) >> 4);
     if (!hl_png_write(rest[1], back.data(), SCREEN_W, SCREEN_W, SCREEN_H, rgb.data())) {
