@@ -22,9 +22,10 @@ using gamefx::trace;
 const std::string fixtures = TQ_SOURCE_DIR "/tests/fixtures/game/";
 constexpr uint8_t ENTER = 0x1C;
 
-// The runner's start-up before the first level's title: the intro's two keys, then the
-// fades. The title key of a recording comes this late in the replay.
-constexpr uint32_t INTRO_KEY_1 = 300, INTRO_KEY_2 = 600, TITLE_KEY = 1500;
+// The runner's start-up before the first level's title: the intro's two keys, the fade to
+// the main menu, Enter on its first item (START GAME), then the fade to the title. The
+// title key of a recording comes this late in the replay.
+constexpr uint32_t INTRO_KEY_1 = 300, INTRO_KEY_2 = 600, MENU_KEY = 1000, TITLE_KEY = 1500;
 
 // ---- the autopilot -----------------------------------------------------------------------
 
@@ -207,6 +208,7 @@ TEST_F(Scenario, DISABLED_RecordStarterWin) {
     out << "# A won game of the built-in levels, recorded by the game tests' autopilot.\n"
         << INTRO_KEY_1 << " key 0x1C\n"
         << INTRO_KEY_2 << " key 0x1C\n"
+        << MENU_KEY << " key 0x1C\n"
         << TITLE_KEY << " key 0x1C\n";
     for (auto [tick, scan] : pilot.keys)
         if (tick > title) out << tick - title + TITLE_KEY << " key " << int(scan) << "\n";
@@ -258,7 +260,7 @@ TEST_F(Scenario, RecordedGameOfTheBuiltInLevelsReachesVictory) {
 
 TEST_F(Scenario, SameScriptAndTimeGiveTheSameFrames) {
     std::string script =
-        "300 key 0x1C\n600 key 0x1C\n1500 key 0x1C\n1600 key 0x1C\n"
+        "300 key 0x1C\n600 key 0x1C\n1000 key 0x1C\n1500 key 0x1C\n1600 key 0x1C\n"
         "1640 key 0x50\n1700 key 0x4D\n1720 shot a.png\n1800 shot b.png\n";
     std::vector<std::string> frames;
     for (int run = 0; run < 2; run++) {
@@ -283,7 +285,7 @@ TEST_F(Scenario, TimeOutBoxInALevelScript) {
     // Two seconds on a long straight plane: the time runs out before the edge.
     std::ofstream(dir + "/levels.txt")
         << "scene name SHORT time 2 charges 9\nplane xy 0 0 0 60 1\nstart 0 0 1\n";
-    std::ofstream(dir + "/play.txt") << "300 key 0x1C\n600 key 0x1C\n1500 key 0x1C\n"
+    std::ofstream(dir + "/play.txt") << "300 key 0x1C\n600 key 0x1C\n1000 key 0x1C\n1500 key 0x1C\n"
                                         "1600 key 0x1A\n2000 shot box.png\n";
     ASSERT_EQ(run_runner(dir, "--script play.txt --max-ticks 2600 -- -file levels.txt"), 0);
     hl_png_image shot;

@@ -6,10 +6,13 @@
 #include "app/app.h"
 #include "archive/rhf.h"
 #include "frontend/hiscore.h"
+#include "frontend/menu.h"
+#include "frontend/pages.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/build.h"
 #include "render/check.h"
+#include "render/draw.h"
 #include "shell/console.h"
 #include "shell/keyboard.h"
 #include "shell/settings.h"
@@ -96,6 +99,10 @@ void app_shutdown() {
     plat_exit(0);
 }
 
+static void vis_scope(uint32_t x, uint32_t y) {
+    menu_scope(uint16_t(x), uint16_t(y));
+}
+
 int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_cmd) {
     (void)instance;
     (void)prev_instance;
@@ -108,6 +115,8 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
     win_close_hook = app_shutdown;
     win_activate_hook = v_activate;
     game_end_hook = hs_show;
+    // The sound scope of the menus is also what vis objects show in a scene.
+    scene_vis_hook = vis_scope;
 
     // 3.
     con_init(main_window, font_small);
@@ -151,8 +160,14 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
     v_startup();
     v_intro();
 
-    // main flow (until the main menu exists: one game, then the quit path)
-    main_flow();
-
+    // The main menu and games in turn until the menu's quit choice.
+    for (;;) {
+        palette_250_from_234();
+        v_fade(0);
+        cur_menu = main_page;
+        menu_run();
+        if (quit_flag) break;
+        play_game();
+    }
     quit_path();
 }

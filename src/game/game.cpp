@@ -58,8 +58,7 @@ void game_new() {
     levels_left = scene_count >= 2 ? uint16_t(scene_count - 2) : 0;
 }
 
-// Palette entry 250 takes entry 234's colour for the fades between screens.
-static void palette_250_from_234() {
+void palette_250_from_234() {
     std::memcpy(v_palette + 250 * 3, v_palette + 234 * 3, 3);
 }
 
@@ -355,11 +354,4 @@ void play_game() {
                 break;
         }
     }
-}
-
-void main_flow() {
-    palette_250_from_234();
-    v_fade(0);
-    game_new();
-    play_game();
 }

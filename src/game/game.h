@@ -28,7 +28,5 @@ void game_new();
 // set by the program's top, which owns the front end (none: the game just ends).
 extern void (*game_end_hook)();
 void play_game();
-// The main flow until the main menu exists: the fade after the intro, a new game played
-// from the first level, then back to the caller, which takes the quit path. The main
-// menu replaces it.
-void main_flow();
+// Palette entry 250 takes entry 234's colour for the fades between screens.
+void palette_250_from_234();
