@@ -12,8 +12,12 @@ namespace {
 
 struct Build : testing::Test {
     void SetUp() override {
-        if (!scene_table) ASSERT_TRUE(scene_table_alloc());
-        if (!span_table) ASSERT_TRUE(span_table_alloc());
+        if (!scene_table) {
+            ASSERT_TRUE(scene_table_alloc());
+        }
+        if (!span_table) {
+            ASSERT_TRUE(span_table_alloc());
+        }
         scene_table_clear();
         cur_scene = scene_new(0, 0);
     }

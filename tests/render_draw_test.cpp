@@ -36,8 +36,12 @@ struct Draw : testing::Test {
     uint32_t saved_size;
 
     void SetUp() override {
-        if (!scene_table) ASSERT_TRUE(scene_table_alloc());
-        if (!span_table) ASSERT_TRUE(span_table_alloc());
+        if (!scene_table) {
+            ASSERT_TRUE(scene_table_alloc());
+        }
+        if (!span_table) {
+            ASSERT_TRUE(span_table_alloc());
+        }
         scene_table_clear();
         std::memcpy(saved_tiles, tile_img, sizeof tile_img);
         std::memcpy(saved_body, body_img, sizeof body_img);

@@ -122,8 +122,9 @@ TEST_P(VideoText, SmallTextAtTheEdgesIsClipped) {
     EXPECT_GT(screen.changed(), 0);
     for (int y = 0; y < SCREEN_H; y++)
         for (int x = 0; x < SCREEN_W; x++)
-            if (screen.at(x, y) != MARK)
+            if (screen.at(x, y) != MARK) {
                 ASSERT_TRUE((x >= 637 && y >= 470) || (x < 5 && y < 8)) << x << "," << y;
+            }
 }
 
 TEST(VideoSmallFont, EveryCodeHasAnEightPixelGlyphAndOnlyBlanksAreEmpty) {

@@ -10,7 +10,9 @@ namespace {
 
 struct WorldModel : testing::Test {
     void SetUp() override {
-        if (!scene_table) ASSERT_TRUE(scene_table_alloc());
+        if (!scene_table) {
+            ASSERT_TRUE(scene_table_alloc());
+        }
         scene_table_clear();
     }
     void TearDown() override { scene_table_clear(); }

@@ -50,7 +50,7 @@ bool in_arrow(int dir, double a, double b) {
 }
 
 bool arrow_at(int face, int dir, int x, int y) {
-    double a, b;
+    double a = 0, b = 0;
     return cube_face(x + 0.5, y + 0.5, a, b) == face && in_arrow(dir, a, b);
 }
 
