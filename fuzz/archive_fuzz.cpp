@@ -1,27 +1,15 @@
-// Fuzz target: any bytes as "tq.rhf" go through rhf_open, rhf_load and the look-ups
-// without reading or writing outside what was allocated.
-#include <unistd.h>
-
+// Fuzz target: any bytes as "tq.rhf" (a stream in memory) go through rhf_open, rhf_load
+// and the look-ups without reading or writing outside what was allocated.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "archive/rhf.h"
+#include "fuzz_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::string path = [] {
-        char tmpl[] = "/tmp/tq_archive_fuzz_XXXXXX";
-        int fd = mkstemp(tmpl);
-        if (fd >= 0) close(fd);
-        return std::string(tmpl);
-    }();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = fuzz_stream(data, size);
     if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-
-    if (rhf_open(path.c_str()) != 0) {
+    if (rhf_open_stream(f) != 0) {
         uint32_t failed = rhf_load();
         rhf_close();
         if (failed == 0) {

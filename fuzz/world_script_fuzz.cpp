@@ -1,12 +1,10 @@
-// Random text as a level script (through a file, as the game reads it), then the checks
-// on whatever scenes it built.
-#include <unistd.h>
-
+// Random text as a level script (a stream in memory, read line by line as the game reads
+// its file), then the checks on whatever scenes it built.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
+#include "fuzz_stream.h"
 #include "platform/headless/headless.h"
 #include "render/build.h"
 #include "render/check.h"
@@ -14,9 +12,11 @@
 #include "world/world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::string path = "/tmp/tq_script_fuzz_" + std::to_string(getpid()) + ".txt";
     static bool ready = [] {
         hl_set_autokey(1);
+        // "unknown plane type" goes to standard output; keep the fuzzer's output readable.
+        std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
+        (void)quiet;
         return scene_table_alloc() && span_table_alloc();
     }();
     if (!ready) return 0;
@@ -24,14 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         hl_reset();
         hl_set_autokey(1);
     }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = fuzz_stream(data, size);
     if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
     scene_table_clear();
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);  // "unknown plane type"
-    (void)quiet;
-    script_load(path.c_str());
+    script_read(f, "fuzz input");
+    std::fclose(f);
     for (uint16_t i = 0; i < scene_count; i++) {
         check_report r;
         scene_check(&scene_table[i], i, CHECK_FULL, &r);

@@ -55,7 +55,13 @@ static uint32_t rhf_refuse() {
 
 uint32_t rhf_open(const char* file_name) {
     rhf_forget();
-    rhf_file = std::fopen(file_name, "rb");
+    std::FILE* f = std::fopen(file_name, "rb");
+    return f ? rhf_open_stream(f) : 0;
+}
+
+uint32_t rhf_open_stream(std::FILE* f) {
+    rhf_forget();
+    rhf_file = f;
     if (!rhf_file) return 0;
     char sig[6];
     if (!read_exact(sig, 6) || std::memcmp(sig, "RHF32", 6) != 0) return rhf_refuse();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 struct rhf_entry {
     uint32_t unused0;
@@ -18,6 +19,9 @@ extern rhf_entry* rhf_dir;
 extern uint8_t* rhf_data;
 
 uint32_t rhf_open(const char* file_name);
+// The same on a stream opened by the caller (a file, or memory for the fuzz target);
+// the archive owns it from here and rhf_close closes it.
+uint32_t rhf_open_stream(std::FILE* f);
 uint32_t rhf_load();
 void rhf_close();
 uint8_t* rhf_find(const char* name);

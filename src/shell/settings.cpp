@@ -37,6 +37,12 @@ static void read_field(std::FILE* f, void* dst, size_t size) {
 }
 
 void settings_read() {
+    std::FILE* f = std::fopen(settings_name, "rb");
+    settings_read_stream(f);
+    if (f) std::fclose(f);
+}
+
+void settings_read_stream(std::FILE* f) {
     if (!hs_table) {
         hs_table = new (std::nothrow) uint8_t[400];
         if (!hs_table) fatal_error("! out of memory\n");
@@ -52,7 +58,6 @@ void settings_read() {
     quit_flag = 0;
     control_type = CONTROL_ABSOLUTE;
 
-    std::FILE* f = std::fopen(settings_name, "rb");
     if (!f) return;
     // Every field is read on its own, into a copy that starts as the default.
     uint8_t control[4];
@@ -76,7 +81,6 @@ void settings_read() {
     mix_exp = block[0] | block[1] << 8 | block[2] << 16 | static_cast<uint32_t>(block[3]) << 24;
     if (mix_exp < 10 || mix_exp > 12) mix_exp = 10;
 #endif
-    std::fclose(f);
 
     control_type =
         (control[0] | control[1] | control[2] | control[3]) ? CONTROL_ABSOLUTE : CONTROL_RELATIVE;

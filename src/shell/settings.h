@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 
 enum : uint8_t { CONTROL_RELATIVE = 0, CONTROL_ABSOLUTE = 1 };
 
@@ -27,6 +28,8 @@ constexpr uint32_t SETTINGS_SIZE = 425;
 #endif
 
 void settings_read();
+// The defaults, then the fields from f (none when f is null); f stays open.
+void settings_read_stream(std::FILE* f);
 void settings_write();
 
 // Tokenizer: the caller points tok_cursor at the text first.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 enum : uint8_t {
     ST_SCENE = 0,
@@ -23,6 +24,9 @@ void levels_unpack(const uint8_t* stream, uint32_t size);
 
 uint8_t script_statement(const char* word);
 uint8_t script_load(const char* file_name);
+// The same on a text stream opened by the caller (a file, or memory for the fuzz target),
+// named file_name in messages; f is not closed, and a null f reports it cannot be opened.
+uint8_t script_read(std::FILE* f, const char* file_name);
 // 1: the script reader's console notes go to standard error as well (start-up sets it; the
 // tools show the console themselves).
 extern uint8_t script_echo;

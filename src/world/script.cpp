@@ -193,13 +193,19 @@ bool read_piece(std::FILE* f, char (&piece)[128], bool& starts_line, bool& ended
 }  // namespace
 
 uint8_t script_load(const char* file_name) {
+    std::FILE* f = std::fopen(file_name, "r");
+    uint8_t result = script_read(f, file_name);
+    if (f) std::fclose(f);
+    return result;
+}
+
+uint8_t script_read(std::FILE* f, const char* file_name) {
     lv_begin();
     levels_error[0] = 0;
     plane_left_out = 0;
     script_file = file_name;
     script_line = 0;
     script_noted = 0;
-    std::FILE* f = std::fopen(file_name, "r");
     if (!f) {
         std::snprintf(levels_error, sizeof levels_error, "cannot open %.100s", file_name);
         return ST_END;
@@ -232,15 +238,13 @@ uint8_t script_load(const char* file_name) {
     // A folder opens but cannot be read.
     if (result != ST_END && std::ferror(f) && script_line == 0) {
         std::snprintf(levels_error, sizeof levels_error, "cannot open %.100s", file_name);
-        std::fclose(f);
         return ST_END;
     }
     if (result == ST_END) {
         char detail[128];
-        std::snprintf(detail, sizeof detail, "line %d: %s", script_line, levels_error);
+        std::snprintf(detail, sizeof detail, "line %d: %.100s", script_line, levels_error);
         std::memcpy(levels_error, detail, sizeof levels_error);
     }
-    std::fclose(f);
     if (result != ST_END) levels_error[0] = 0;
     return result;
 }
