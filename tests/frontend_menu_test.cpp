@@ -165,7 +165,9 @@ TEST_F(Menu, SliderNotchesAndBrackets) {
             EXPECT_NE(px(col + 2, Y - 6), INK) << "gap after notch " << k;
         }
         EXPECT_EQ(notches, c.notches);
-        if (c.notches == 16) EXPECT_EQ(px(400, Y + 5), INK) << "the last notch ends at 400";
+        if (c.notches == 16) {
+            EXPECT_EQ(px(400, Y + 5), INK) << "the last notch ends at 400";
+        }
         EXPECT_NE(px(c.close + 1, Y - 6), INK);
     }
 }
@@ -392,8 +394,12 @@ TEST_F(Menu, LeftAndRightKeepEveryValueInItsRange) {
         else
             menu_left(item(page, c.label));
         EXPECT_EQ(get(c.value), c.after);
-        if (c.value == EXP) EXPECT_EQ(mix_block, 1u << mix_exp);
-        if (c.value == MASTER) EXPECT_EQ(plat_wave_volume_get(), c.after * 4096u * 65537u);
+        if (c.value == EXP) {
+            EXPECT_EQ(mix_block, 1u << mix_exp);
+        }
+        if (c.value == MASTER) {
+            EXPECT_EQ(plat_wave_volume_get(), c.after * 4096u * 65537u);
+        }
     }
     // Left and Right change nothing on items without a value.
     master_volume = 8;

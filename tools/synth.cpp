@@ -68,7 +68,7 @@ double svf_coef(double hz, double rate) {
 void render_layer(const layer& l, const recipe& r, double rate, std::vector<double>& acc, lcg& rng) {
     const size_t n = acc.size();
     const double base = l.hz * std::pow(2.0, l.semi / 12.0 + l.detune / 1200.0);
-    double phase = 0, mphase = 0, vphase = 0;
+    double phase = 0, mphase = 0;
     // Karplus-Strong string: a noise burst in a delay line one period long.
     std::vector<double> line;
     size_t lp = 0;
@@ -107,7 +107,6 @@ void render_layer(const layer& l, const recipe& r, double rate, std::vector<doub
         }
         phase += hz / rate;
         mphase += hz * l.fm / rate;
-        vphase += 1;
         double env = l.attack > 0 && t < l.attack ? t / l.attack : 1.0;
         if (l.decay > 0) env *= l.sustain + (1 - l.sustain) * std::exp(-t / l.decay);
         acc[i] += v * env * l.amp;

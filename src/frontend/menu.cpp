@@ -77,6 +77,7 @@ uint16_t menu_label_width(const char* label) {
     return width;
 }
 
+#ifndef TQ_V110
 // The text shown in the mix-buffer-size field.
 static const char* mix_buffer_text() {
     switch (mix_exp) {
@@ -88,6 +89,7 @@ static const char* mix_buffer_text() {
             return "1K";
     }
 }
+#endif
 
 void menu_mark(const menu_item& item) {
     int32_t x = item.x, y = item.y;
