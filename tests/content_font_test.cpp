@@ -1,8 +1,11 @@
 // The big font entry as packed: it passes the game's check and fits every place the game
-// writes with it (status panel labels, menu brackets, the intro story, the farewell).
+// writes with it (status panel labels, menu brackets, the intro story, the farewell), with
+// a clear row or column between its letters and any small text or rule drawn near them.
 #include <cstring>
 
 #include "content_tool.h"
+#include "frontend/help.h"
+#include "video/intro.h"
 #include "video/text.h"
 #include "video/video.h"
 
@@ -93,16 +96,22 @@ TEST_F(BigFont, IntroLinesFitAndLeaveRoomForTheSmallTextBelow) {
     EXPECT_LE(x1, 639);
 }
 
-// Every glyph stands inside a menu bracket (rows y .. y + 21) and the capitals are 12 to
-// 14 rows tall with their shadow.
-TEST_F(BigFont, GlyphHeightsSuitMenusAndHeadings) {
+// Every glyph stands inside a menu bracket (rows y .. y + 21); the capitals and digits
+// keep to rows 3..10 (8 rows, the shadow beside the bottom row), so that small text may
+// start 10 rows below a big line and end 26 rows below it with a clear row each side.
+TEST_F(BigFont, GlyphRowsSuitMenusAndTheSmallTextAroundThem) {
     for (int c = 32; c < 128; ++c)
         if (offset(c)) {
             EXPECT_LE(height(c), 22) << "glyph " << c;
         }
-    for (int c = 'A'; c <= 'Z'; ++c) {
-        EXPECT_GE(height(c), 12) << char(c);
-        EXPECT_LE(height(c), 14) << char(c);
+    for (const char* p = "ABCDEFGHIJKLMNOPRSTUVWXYZ0123456789!?.:-'\"()"; *p; ++p) {
+        font_screen s;
+        const char one[2] = {*p, 0};
+        v_bigtext(10, 10, 0, one);
+        int x0, y0, x1, y1;
+        ASSERT_TRUE(s.box(x0, y0, x1, y1)) << *p;
+        EXPECT_GE(y0 - 10, 3) << *p;
+        EXPECT_LE(y1 - 10, 10) << *p;
     }
 }
 
@@ -146,15 +155,32 @@ TEST_F(BigFont, ColoursFollowTheRowBands) {
 
 namespace {
 
-// Pixels where the letters (not the shadow) of one drawing meet ink of another.
+// Pixels where the letters (not the shadow) of one drawing meet or touch ink of another:
+// on it or next to it in any of the eight directions.
 int letters_meeting(const font_screen& big, const font_screen& small) {
     int n = 0;
     for (int y = 0; y < SCREEN_H; ++y)
         for (int x = 0; x < SCREEN_W; ++x) {
             const uint8_t c = big.mem[size_t(y) * font_screen::PITCH + x];
-            n += big.inked(x, y) && c < 208 && small.inked(x, y);
+            if (!big.inked(x, y) || c >= 208) continue;
+            bool near = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int ax = x + dx, ay = y + dy;
+                    near |= ax >= 0 && ay >= 0 && ay <= SCREEN_H && small.inked(ax, ay);
+                }
+            n += near;
         }
     return n;
+}
+
+// Removes the descenders (the small font's rows 12..15) of small lines drawn from row
+// `top` every `step` rows.
+void drop_descenders(font_screen& small, int top, int step) {
+    for (int y = top; y < SCREEN_H; ++y)
+        if ((y - top) % step >= 12)
+            std::memset(&small.mem[size_t(y) * font_screen::PITCH], font_screen::MARK,
+                        font_screen::PITCH);
 }
 
 }  // namespace
@@ -183,14 +209,71 @@ TEST_F(BigFont, PanelLabelsClearTheValuesBelowThem) {
 }
 
 // The intro puts a small-font line 16 rows below each big line (line step 26 for both):
-// the small line must clear the big lines above and below it, descenders aside.
+// the small line must clear the big lines above and below it. Its descenders reach into
+// the top rows of the next big line: with the panel's values 10 rows below a label, the
+// big letters cannot start lower, so only the letters' bodies are kept clear.
 TEST_F(BigFont, IntroLinesClearTheSmallTextBetweenThem) {
-    font_screen big;
-    v_bigtext(100, 100, 26,
-              "THEY LIVE BLIND AND SILENT.\nCRAWL IN COLD DARKNESS, GRINDING\n"
-              "THEY CANNOT THINK, BUT THEY CAN.");
-    font_screen small;
     pen_color = 163;
-    v_text(100, 116, 26, "THE QUICK BROWN FOX, ABCDEFHIKLMNO\nbdfhiklmnorstuvwxz 0123456789");
+    {
+        font_screen big;
+        v_bigtext(100, 100, 26,
+                  "THEY LIVE BLIND AND SILENT.\nCRAWL IN COLD DARKNESS, GRINDING\n"
+                  "THEY CANNOT THINK, BUT THEY CAN.");
+        font_screen small;
+        v_text(100, 116, 26, "THE QUICK BROWN FOX, ABCDEFHIKLMNO\nbdfhiklmnorstuvwxz 0123456789");
+        drop_descenders(small, 116, 26);
+        EXPECT_EQ(letters_meeting(big, small), 0);
+    }
+    font_screen big;
+    v_bigtext(100, 100, 26, intro_story_en);
+    font_screen small;
+    v_text(176, 116, 26, intro_story_ru);
+    drop_descenders(small, 116, 26);
     EXPECT_EQ(letters_meeting(big, small), 0);
+}
+
+// The other screens that put big and small text or rules near each other, at their places.
+TEST_F(BigFont, ScreensKeepTheirBigTextClearOfSmallTextAndRules) {
+    const struct {
+        const char* screen;
+        uint16_t bx, by, bstep;
+        const char* big;
+        uint16_t sx, sy, sstep;
+        const char* small;
+        int rule_x, rule_y, rule_w;  // a rule of the screen, none if rule_w is 0
+    } screens[] = {
+        {"level title", 256, 128, 26, "QUICK FOX, JUMPS OVER 0123456789", 256, 164, 18,
+         "Eat all charges: the exit opens.\nMind the open edges.", 256, 158, 384},
+        {"victory", 100, 128, 26, "CONGRATULATIONS!\nYOU HAVE FINISHED THE GAME.", 416, 192, 16,
+         "\xCF\xEE\xE7\xE4\xF0\xE0\xE2\xEB\xFF\xE5\xEC!", 100, 184, 540},
+        {"time out", 200, 174, 0, "TIME IS OVER", 336, 208, 0,
+         "\xE2\xF0\xE5\xEC\xFF \xE8\xF1\xF2\xE5\xEA\xEB\xEE", 193, 226, 254},
+        {"teleport challenge", 164, 128, 26,
+         "SO, YOU KNOW THE SECRET OF TELEPORTS.\nYOU THINK YOU ARE SUCH A SMART ASS.", 192, 144, 26,
+         "\xC8\xF2\xE0\xEA, \xF2\xE5\xE1\xE5 \xE8\xE7\xE2\xE5\xF1\xF2\xE5\xED "
+         "\xF1\xE5\xEA\xF0\xE5\xF2.\n\xD2\xFB \xF1\xF7\xE8\xF2\xE0\xE5\xF8\xFC",
+         0, 0, 0},
+        {"help", 124, 60, 64, help_labels_en, 124, 145, 64, help_labels_ru, 0, 0, 0},
+        {"hall of fame headings", 64, 68, 0, "PLAYER", 72, 102, 0, "ABCDEFGHIJKLMNOP", 64, 96, 512},
+        {"hall of fame title", 64, 8, 0, "TORQUAL HALL OF FAME", 0, 0, 0, "", 64, 48, 576},
+        {"name entry", 256, 192, 0, "ENTER YOUR NAME:", 256, 264, 0, "PLAYER ONE", 256, 263, 256},
+        {"farewell", 128, 100, 22, farewell_title, 128, 164, 20, farewell_note, 0, 0, 0},
+    };
+    pen_color = 163;
+    for (const auto& sc : screens) {
+        SCOPED_TRACE(sc.screen);
+        font_screen big;
+        v_bigtext(sc.bx, sc.by, sc.bstep, sc.big);
+        font_screen small;
+        v_text(sc.sx, sc.sy, sc.sstep, sc.small);
+        // The teleport challenge has the intro's spacing, and its descenders.
+        if (sc.sstep == 26) drop_descenders(small, sc.sy, 26);
+        if (sc.rule_w) {
+            pen_x = sc.rule_x;
+            pen_y = sc.rule_y;
+            pen_w = uint32_t(sc.rule_w);
+            v_hline();
+        }
+        EXPECT_EQ(letters_meeting(big, small), 0);
+    }
 }

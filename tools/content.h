@@ -34,6 +34,8 @@ void put_image(entry_map& out, const std::string& name, const image8& img);
 
 // The big font's glyph art (content/fonts/bigfont.txt): FONT_ROWS rows from the line's top.
 constexpr int FONT_ROWS = 16;
+// The capitals' bottom row; the shadow falls only to the right on it.
+constexpr int FONT_BASELINE = 10;
 struct glyph_art {
     int code = -1;
     std::vector<std::string> rows;  // FONT_ROWS strings of '#' (ink) and '.'

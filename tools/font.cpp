@@ -67,7 +67,9 @@ bool art_load(const std::string& path, std::vector<glyph_art>& out, std::string&
 
 namespace {
 
-// One glyph coloured: letter pixels by row band, the shadow one pixel down and right.
+// One glyph coloured: letter pixels by row band, the shadow one pixel down and right, but
+// only to the right of the baseline row, so that nothing but descenders reaches below it
+// (small text drawn close under big text stays clear).
 image8 glyph_image(const glyph_art& g) {
     const int w = int(g.rows[0].size());
     int last = -1;
@@ -78,7 +80,8 @@ image8 glyph_image(const glyph_art& g) {
         for (int x = 0; x < w; ++x)
             if (g.rows[y][x] == '#') {
                 im.at(x, y) = font_band(y);  // over any shadow already there
-                if (im.at(x + 1, y + 1) < 0) im.at(x + 1, y + 1) = FONT_SHADOW;
+                const int sy = y == FONT_BASELINE ? y : y + 1;
+                if (im.at(x + 1, sy) < 0) im.at(x + 1, sy) = FONT_SHADOW;
             }
     return im;
 }
@@ -109,7 +112,8 @@ bool gen_font(const std::string& content_dir, entry_map& out, std::string& err) 
 TQ_CONTENT_GEN("big font", 20, gen_font);
 
 // tqtool font-raster FONT.ttf OUT.txt [WIDTH_PX HEIGHT_PX]: mono, autohinted, capitals'
-// top on row 2 (the rows above keep big text clear of small text drawn 10 rows above it).
+// top on row 3 (the rows above keep big text clear of small text ending 26 rows below the
+// line before).
 // Lower case is left out (it shares the capitals).
 int run_font_raster(int argc, char** argv) {
     if (argc != 3 && argc != 5) {
@@ -126,8 +130,8 @@ int run_font_raster(int argc, char** argv) {
     }
     FT_Set_Pixel_Sizes(face, FT_UInt(px_w), FT_UInt(px_h));
     const FT_Int32 load = FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_FORCE_AUTOHINT;
-    // The baseline row puts the top of 'H' on row 2.
-    const int top_row = 2;
+    // The baseline row puts the top of 'H' on row 3.
+    const int top_row = 3;
     if (FT_Load_Char(face, 'H', load)) {
         std::fprintf(stderr, "tqtool: %s: no glyph H\n", argv[1]);
         return 1;
@@ -169,9 +173,9 @@ TQ_TOOL_COMMAND("font-raster", "font-raster FONT.ttf OUT.txt [WIDTH_PX HEIGHT_PX
 
 }  // namespace
 
-// Light top edge (the capitals' top is row 2), then darker toward the baseline and below.
+// Light top edge (the capitals' top is row 3), then darker toward the baseline and below.
 uint8_t font_band(int y) {
-    static constexpr uint8_t bands[FONT_ROWS] = {207, 207, 207, 205, 204, 203, 202, 201,
-                                                 200, 199, 198, 197, 196, 195, 194, 193};
+    static constexpr uint8_t bands[FONT_ROWS] = {207, 207, 207, 207, 205, 204, 202, 201,
+                                                 200, 198, 197, 196, 195, 194, 193, 193};
     return bands[y < 0 ? 0 : y >= FONT_ROWS ? FONT_ROWS - 1 : y];
 }

@@ -12,8 +12,8 @@
 #include "video/video.h"
 #include "world/world.h"
 
-static const char labels_en[] = "TORQUAL RUDO HELP\nREGULAR SURFACE\nCHARGE\nTELEPORT\nEXIT";
-static const char labels_ru[] =
+const char help_labels_en[] = "TORQUAL RUDO HELP\nREGULAR SURFACE\nCHARGE\nTELEPORT\nEXIT";
+const char help_labels_ru[] =
     "\xEE\xE1\xFB\xF7\xED\xE0\xFF \xEF\xEE\xE2\xE5\xF0\xF5\xED\xEE\xF1\xF2\xFC\n\xE7\xE0\xF0"
     "\xFF\xE4\n\xF2\xE5\xEB\xE5\xEF\xEE\xF0\xF2\n\xE2\xFB\xF5\xEE\xE4";
 static const char controls_en[] =
@@ -48,9 +48,9 @@ void help_show() {
         v_hline_to(v_back);
     }
     if (v_back) std::memcpy(v_target, v_back, v_size);
-    v_bigtext(124, 60, 64, labels_en);
+    v_bigtext(124, 60, 64, help_labels_en);
     pen_color = 163;
-    v_text(124, 145, 64, labels_ru);
+    v_text(124, 145, 64, help_labels_ru);
     v_text(336, 64, 16, controls_en);
     v_text(336, 256, 16, controls_ru);
     while (!msg_poll()) objs_animate();

@@ -4,3 +4,7 @@
 
 // Shows the help screen until a key goes down; the key is not passed on.
 void help_show();
+
+// The labels beside the cubes, for tests.
+extern const char help_labels_en[];
+extern const char help_labels_ru[];
