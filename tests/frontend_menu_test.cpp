@@ -1,6 +1,7 @@
 // The menu pages in-process: the widgets' pixels where their positions are fixed, the
 // navigation limits, what Left, Right and Enter do on every kind of item, the sound scope
 // and the key redefinition, probed on frames the headless display took.
+#include <algorithm>
 #include <string>
 
 #include "fixtures/game/game_fixture.h"
@@ -88,7 +89,13 @@ TEST_F(Menu, HighlightBracketsAndHelpLine) {
     marked(main_page, "START GAME");
     int x = start.x, y = start.y;
     int L = menu_label_width(start.label);
-    EXPECT_GT(L, 100);
+    // The label's letters (the big font's colours) stand inside the brackets.
+    int letters_end = -1;
+    for (int r = y; r <= y + 21; r++)
+        for (int c = x; c < 640; c++)
+            if (px(c, r) >= 192 && px(c, r) <= 223) letters_end = std::max(letters_end, c);
+    EXPECT_GT(letters_end, x + 60);
+    EXPECT_LT(letters_end, x - 5 + L);
     for (int c = x - 12; c <= x - 9; c++) EXPECT_EQ(px(c, y + 11), INK) << "tick " << c;
     EXPECT_NE(px(x - 13, y + 11), INK);
     for (int r = y; r <= y + 21; r++) {
