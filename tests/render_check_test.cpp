@@ -129,6 +129,9 @@ TEST_F(Check, ToolProblems) {
          "9 free cells, but the grown worm, a charge and the exit need 14"},
         {"scene time 0\nplane xy 0 0 0 3 3\n", "time 0 leaves no time to play"},
         {cube + "time -5\n", "time -5 leaves no time to play"},
+        // A box in front of a wall: its faces hide a strip of the wall.
+        {"scene\nplane xy 0 0 4 8 8\nplane xz 2 2 0 3 3\n",
+         "plane 2 covers 448 pixels of plane 1, where the worm cannot be seen"},
         {cube + "vis 450 100\n", "the sound display at (450, 100) leaves the play area"},
         {cube + "vis 10 -1\n", "the sound display at (10, -1) leaves the play area"},
         {cube + "charges 0\n", "charges 0: the exit never opens"},

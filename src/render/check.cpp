@@ -197,6 +197,57 @@ void cell_box(uint8_t orient, int& w, int& h) {
     for (int i = 0; i < 3; i++) widen(ta_img[3 * orient + i]);
 }
 
+// A plane's outline on screen: the parallelogram from its corner O along its columns (U)
+// and rows (V), in pixels.
+struct outline {
+    int ox, oy, ux, uy, vx, vy;
+};
+
+outline plane_outline(const plane& p) {
+    int X = p.x, Y = p.y, Z = p.z, w = p.width, h = p.height;
+    outline o{x_origin + 8 * (X + Z), y_origin + 4 * (X - Z + 2 * Y), 0, 0, 0, 8 * h};
+    if (p.orient == ORIENT_XY)
+        o.ux = 8 * w, o.uy = 4 * w;
+    else
+        o.ux = 8 * w, o.uy = -4 * w;
+    if (p.orient == ORIENT_XZ) o.vx = 8 * h, o.vy = 4 * h;
+    return o;
+}
+
+// Later planes are drawn over earlier ones: finds where a plane covers part of an earlier
+// one, so that the worm would crawl out of sight there. Pixel centres never lie on a
+// plane's outline (its edges run along (8, 4), (8, -4) and (0, 8) through multiples of 4),
+// so faces that only meet along an edge do not count.
+void hidden_planes(const scene* s, check_report* out) {
+    std::vector<uint8_t> owner(size_t(SCREEN_W) * SCREEN_H, 0);
+    int reported = 0;
+    for (uint16_t i = 0; i < s->plane_count; i++) {
+        outline o = plane_outline(s->planes[i]);
+        int xs[4] = {o.ox, o.ox + o.ux, o.ox + o.vx, o.ox + o.ux + o.vx};
+        int ys[4] = {o.oy, o.oy + o.uy, o.oy + o.vy, o.oy + o.uy + o.vy};
+        int x0 = std::max(0, *std::min_element(xs, xs + 4));
+        int x1 = std::min(SCREEN_W, *std::max_element(xs, xs + 4));
+        int y0 = std::max(0, *std::min_element(ys, ys + 4));
+        int y1 = std::min(SCREEN_H, *std::max_element(ys, ys + 4));
+        // Twice the pixel centre against the corner, in the frame of U and V.
+        long det = long(o.ux) * o.vy - long(o.uy) * o.vx;
+        std::vector<int> covered(s->plane_count, 0);
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) {
+                long dx = 2L * (x - o.ox) + 1, dy = 2L * (y - o.oy) + 1;
+                long a = dx * o.vy - dy * o.vx, b = dy * o.ux - dx * o.uy;
+                if (a <= 0 || b <= 0 || a >= 2 * det || b >= 2 * det) continue;
+                uint8_t& m = owner[size_t(y) * SCREEN_W + x];
+                if (m) covered[m - 1]++;
+                m = uint8_t(i + 1);
+            }
+        for (uint16_t k = 0; k < i; k++)
+            if (covered[k] && reported++ < 4)
+                add(out, "plane %d covers %d pixels of plane %d, where the worm cannot be seen",
+                    i + 1, covered[k], k + 1);
+    }
+}
+
 const char* orient_word(uint8_t o) {
     return o == ORIENT_XY ? "xy" : o == ORIENT_YZ ? "yz" : "xz";
 }
@@ -311,6 +362,7 @@ int scene_check(scene* s, int level, int mode, check_report* out) {
     if (free_cells < need)
         add(out, "%ld free cells, but the grown worm, a charge and the exit need %ld", free_cells,
             need);
+    if (geometry) hidden_planes(s, out);
     // A sound display is 128 x 16 pixels with its corner at (aux_x, aux_y).
     for (uint16_t i = 0; i < s->obj_count; i++) {
         const obj& o = s->objs[i];
