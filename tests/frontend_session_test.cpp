@@ -1,0 +1,276 @@
+// Whole sessions in the headless runner, both builds: a game started from the menu after
+// changing settings, played to game over, a name entered, the menu's quit; then a second
+// start that shows the same settings and the new high score and writes the same file.
+// Also the two other ways out (a close request, the farewell's key or time-out) and
+// every menu page in turn.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+
+namespace {
+
+const std::string fixtures = TQ_SOURCE_DIR "/tests/fixtures/frontend/";
+
+struct build {
+    const char* name;
+    const char* runner;
+    bool v110;
+};
+const build builds[] = {
+    {"V1.11", "tqworm-headless", false},
+    {"V1.10", "tqworm110-headless", true},
+};
+
+// Runner scripts written key by key: arrow names, Enter, F1 (a key with no character).
+struct script {
+    uint32_t t = 0;
+    std::ostringstream text;
+
+    script& at(uint32_t tick) {
+        t = tick;
+        return *this;
+    }
+    script& keys(const std::string& seq, uint32_t gap = 10) {
+        std::istringstream in(seq);
+        std::string k;
+        while (in >> k) {
+            int n = 1;
+            if (size_t star = k.find('*'); star != std::string::npos) {
+                n = std::stoi(k.substr(star + 1));
+                k = k.substr(0, star);
+            }
+            const char* code = k == "U"    ? "0x48"
+                               : k == "D"  ? "0x50"
+                               : k == "L"  ? "0x4B"
+                               : k == "R"  ? "0x4D"
+                               : k == "E"  ? "0x1C"
+                               : k == "F1" ? "0x3B"
+                                           : k.c_str();
+            for (int i = 0; i < n; i++, t += gap) text << t << " key " << code << "\n";
+        }
+        return *this;
+    }
+    script& event(const std::string& e, uint32_t gap = 10) {
+        text << t << " " << e << "\n";
+        t += gap;
+        return *this;
+    }
+    script& wait(uint32_t ticks) {
+        t += ticks;
+        return *this;
+    }
+    // The intro's two keys; the main menu stands from tick 700 on.
+    script& intro() { return at(300).keys("E").at(600).keys("E").at(1000); }
+};
+
+struct Session : testing::Test {
+    std::vector<std::string> dirs;
+
+    void TearDown() override {
+        if (!HasFailure())
+            for (const std::string& d : dirs) std::system(("rm -rf '" + d + "'").c_str());
+    }
+    std::string fresh_dir(const std::string& suffix) {
+        std::string dir = testing::TempDir() + "tq_session_" +
+                          testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                          suffix + "_" + std::to_string(::getpid());
+        EXPECT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        dirs.push_back(dir);
+        return dir;
+    }
+    static int run(const build& b, const std::string& dir, const script& s, uint32_t max_ticks,
+                   const std::string& words = "") {
+        std::ofstream(dir + "/run.txt") << s.text.str();
+        std::string cmd = "cd '" + dir + "' && '" TQ_BIN_DIR "/" + b.runner +
+                          "' --script run.txt --max-ticks " + std::to_string(max_ticks) +
+                          (words.empty() ? "" : " -- " + words) + " >stdout.txt 2>stderr.txt";
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    static std::string bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static bool exists(const std::string& path) { return std::ifstream(path).good(); }
+    static hl_png_image png(const std::string& path) {
+        hl_png_image img;
+        std::string err;
+        EXPECT_TRUE(hl_png_read(path, img, err)) << path << ": " << err;
+        if (img.pixels.size() != 640u * 480) img.pixels.assign(640 * 480, 0);
+        return img;
+    }
+    static int count(const hl_png_image& img, int x0, int y0, int x1, int y1, uint8_t c) {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) n += img.pixels[y * 640 + x] == c;
+        return n;
+    }
+};
+
+TEST_F(Session, FromTheFirstKeyToTheFarewellAndBack) {
+    for (const build& b : builds) {
+        SCOPED_TRACE(b.name);
+        // A level that times out after a second on a straight row: every attempt ends in
+        // a death with a few points scored, so the game ends in game over by itself.
+        std::string dir = fresh_dir(b.v110 ? "110" : "111");
+        std::ofstream(dir + "/short.txt")
+            << "scene name SHORT time 1 charges 9\nplane xy 0 0 0 40 1\nstart 0 0 1\n";
+        script s;
+        s.intro();
+        // Sound setup: music volume two steps down and, where there is one, the mix
+        // buffer one step up; then back.
+        s.keys("D E D L L");
+        s.keys(b.v110 ? "D*4 E" : "D D R D*3 E");
+        // Keyboard setup: relative control, then twelve new keys, Q to ], kept.
+        s.keys("D*2 E R D E");
+        for (int k = 0x10; k < 0x1C; k++) s.keys(std::to_string(k), 20);
+        s.keys("E D D E");
+        // START GAME, the title, then F1 for every screen that waits for a key (no
+        // character: the name entry ignores it) until long after game over.
+        s.keys("E").wait(100);
+        for (uint32_t end = s.t + 9000; s.t < end;) s.keys("F1", 50);
+        s.wait(100).event("text \"TESTER\"", 20).keys("E").wait(100);
+        s.event("shot fame.png").keys("F1").wait(200);
+        s.keys("D*6 E").wait(200).event("shot farewell.png").keys("F1");
+        ASSERT_EQ(run(b, dir, s, 30000, "-file short.txt"), 0);
+        EXPECT_EQ(bytes(dir + "/stderr.txt"), "");
+
+        std::string cfg = bytes(dir + "/tq.cfg");
+        ASSERT_EQ(cfg.size(), b.v110 ? 421u : 425u);
+        uint32_t points = uint8_t(cfg[36]) | uint8_t(cfg[37]) << 8 | uint8_t(cfg[38]) << 16 |
+                          uint32_t(uint8_t(cfg[39])) << 24;
+        EXPECT_GT(points, 0u);
+        std::string expect(400, '\0');
+        // The new best: its name, level 1, two unused bytes, its score; nine empty records.
+        expect.replace(0, 6, "TESTER");
+        expect[32] = 1;
+        expect.replace(36, 4, cfg.substr(36, 4));
+        expect += std::string(4, '\0');                                // relative control
+        expect += "\x10\x13\x11\x12\x14\x17\x15\x16\x18\x1B\x19\x1A";  // up, right, down, left
+        expect += std::string("\x07\x00", 2);                          // step delay
+        expect += std::string("\x08\x28\x40", 3);  // master 8, music 40, effects 64
+        if (!b.v110) expect += std::string("\x0B\x00\x00\x00", 4);  // mix buffer 2K
+        EXPECT_EQ(cfg, expect);
+        hl_png_image fame = png(dir + "/fame.png");
+        EXPECT_GT(count(fame, 72, 102, 130, 118, 163), 30) << "TESTER on the first row";
+        EXPECT_EQ(count(fame, 72, 136, 200, 152, 163), 0) << "nobody on the second";
+        hl_png_image bye = png(dir + "/farewell.png");
+        EXPECT_GT(count(bye, 128, 164, 500, 264, b.v110 ? 163 : 232), 200) << "the farewell note";
+
+        // The next start: the hall of fame from the menu, the sound page, then quit.
+        script again;
+        again.intro().keys("D*4 E").wait(40).event("shot fame.png").keys("F1").wait(100);
+        again.keys("D E D").wait(40).event("shot sound.png");
+        again.keys(b.v110 ? "D*5 E" : "D*6 E").keys("D*6 E").wait(100).keys("F1");
+        ASSERT_EQ(run(b, dir, again, 5000), 0);
+        EXPECT_EQ(bytes(dir + "/tq.cfg"), cfg) << "the same settings written back";
+        fame = png(dir + "/fame.png");
+        EXPECT_GT(count(fame, 72, 102, 130, 118, 163), 30) << "the new high score is kept";
+        // MUSIC VOLUME 40: ten notches of sixteen.
+        hl_png_image sound = png(dir + "/sound.png");
+        int Y = (b.v110 ? 198 : 183) + 11;
+        int notches = 0;
+        for (int k = 0; k < 16; k++) notches += sound.pixels[(Y - 6) * 640 + 354 + 3 * k] == 163;
+        EXPECT_EQ(notches, 10);
+    }
+}
+
+TEST_F(Session, ACloseRequestAtTheMenuEndsWithoutWritingTheSettings) {
+    for (const build& b : builds) {
+        SCOPED_TRACE(b.name);
+        std::string dir = fresh_dir(b.v110 ? "110" : "111");
+        script s;
+        s.intro().keys("D E D L").event("close");  // a changed setting, then the close
+        EXPECT_EQ(run(b, dir, s, 5000), 0);
+        EXPECT_FALSE(exists(dir + "/tq.cfg"));
+    }
+}
+
+TEST_F(Session, TheFarewellEndsOnAKeyOrAfterFiveSeconds) {
+    const build& b = builds[0];
+    // QUIT at 1000..1070: the farewell stands from about tick 1100 to 1600 unless a key
+    // ends it. A shot after the program ended is never written.
+    const struct {
+        bool key;
+        uint32_t shot;
+        bool shown;
+    } cases[] = {
+        {false, 1500, true},
+        {false, 1750, false},
+        {true, 1300, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.key) + " " + std::to_string(c.shot));
+        std::string dir = fresh_dir(std::to_string(c.shot) + (c.key ? "k" : ""));
+        script s;
+        s.intro().keys("D*6 E");
+        if (c.key) s.at(1200).keys("F1");
+        s.at(c.shot).event("shot farewell.png");
+        EXPECT_EQ(run(b, dir, s, 5000), 0);
+        EXPECT_EQ(exists(dir + "/farewell.png"), c.shown);
+        if (c.shown) {
+            EXPECT_GT(count(png(dir + "/farewell.png"), 128, 164, 500, 264, 232), 200);
+        }
+        EXPECT_EQ(bytes(dir + "/tq.cfg").size(), 425u) << "the quit path writes the settings";
+    }
+}
+
+TEST_F(Session, AVisObjectShowsTheSoundScope) {
+    std::string dir = fresh_dir("vis");
+    std::ofstream(dir + "/vis.txt")
+        << "scene name VIS time 60 charges 9\nplane xy 0 0 0 8 8\nstart 2 2 1\nvis 400 40\n";
+    script s;
+    s.intro().keys("E").at(1300).keys("E").at(1400).event("shot vis.png");
+    ASSERT_EQ(run(builds[0], dir, s, 1500, "-file vis.txt"), 0);
+    hl_png_image img = png(dir + "/vis.png");
+    // One trace pixel in every column of the 128 x 16 box, on black.
+    for (int x = 400; x < 528; x++) EXPECT_EQ(count(img, x, 40, x + 1, 56, 163), 1) << x;
+    EXPECT_EQ(count(img, 400, 40, 528, 56, 0), 128 * 15);
+}
+
+TEST_F(Session, EveryMenuPageInTurn) {
+    // The script behind the menu screenshots in docs/: each shot with its page's item
+    // highlighted (the tick left of the bracket), and the redefinition's texts.
+    const struct {
+        const char* shot;
+        int item_y;  // -1: not a menu frame
+    } frames[] = {
+        {"menu_main.png", 154},    {"menu_sound.png", 183},        {"menu_music.png", 209},
+        {"menu_sfx.png", 258},     {"menu_keyboard.png", 184},     {"menu_credits.png", 274},
+        {"menu_redefine.png", -1}, {"menu_redefine_done.png", -1},
+    };
+    std::string dir = fresh_dir("pages");
+    std::string cmd = "cd '" + dir + "' && '" TQ_BIN_DIR "/tqworm-headless' --script '" + fixtures +
+                      "menu_pages.txt' --max-ticks 4000 >stdout.txt 2>stderr.txt";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.shot);
+        hl_png_image img = png(dir + "/" + f.shot);
+        if (f.item_y >= 0) {
+            EXPECT_EQ(count(img, 128, f.item_y + 11, 132, f.item_y + 12, 163), 4);
+            EXPECT_EQ(count(img, 0, 0, 16, 16, 163), 256) << "the corner box";
+        }
+    }
+    hl_png_image mid = png(dir + "/menu_redefine.png");
+    EXPECT_GT(count(mid, 456, 220, 640, 300, 163), 300) << "five labels";
+    EXPECT_GT(count(mid, 456, 220, 640, 300, 166), 30) << "with their keys' names";
+    EXPECT_GT(count(mid, 456, 300, 640, 316, 163), 50) << "the sixth step's label";
+    EXPECT_EQ(count(mid, 456, 300, 640, 316, 166), 0) << "waits for its key";
+    EXPECT_EQ(count(mid, 456, 316, 640, 412, 163), 0) << "the seventh is still to come";
+    hl_png_image done = png(dir + "/menu_redefine_done.png");
+    EXPECT_GT(count(done, 432, 440, 640, 456, 163), 50) << "the final prompt";
+    EXPECT_TRUE(exists(dir + "/farewell.png"));
+    EXPECT_EQ(bytes(dir + "/tq.cfg").size(), 425u);
+}
+
+}  // namespace
