@@ -23,6 +23,10 @@ struct HallOfFame : gamefx::Game {
         levels_left = 0;
         t = hl_virtual_ticks() + 5;
     }
+    void TearDown() override {
+        hs_table = nullptr;  // the table lives in this fixture
+        Game::TearDown();
+    }
 
     // Stored results 1000, 900, ..., 100 under the names "P0".."P9".
     void fill() {

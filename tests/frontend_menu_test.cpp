@@ -5,8 +5,10 @@
 #include <string>
 
 #include "fixtures/game/game_fixture.h"
+#include "frontend/hiscore.h"
 #include "frontend/menu.h"
 #include "frontend/pages.h"
+#include "platform/headless/hl_keys.h"
 #include "sound/sound.h"
 
 namespace {
@@ -552,6 +554,98 @@ TEST_F(Menu, RedefinitionBlinksTheArrowAndNamesTheKey) {
     EXPECT_GT(label, 50);
     EXPECT_GT(name, 5);
     EXPECT_EQ(key_map[0], 0x1E);
+}
+
+// ---- the screens of the main page: credits, help, hall of fame ---------------------------
+
+TEST_F(Menu, CreditsLinesShowTheirCreditsAndOnlyBackLeaves) {
+    keys({DOWN, DOWN, DOWN, DOWN, DOWN, ENTER});  // CREDITS
+    std::string first = shot();
+    keys({UP, DOWN, DOWN, DOWN});  // Up stays on the first line; SPECIAL THANKS
+    std::string thanks = shot();
+    press(ENTER);  // nothing
+    std::string after_enter = shot();
+    keys({DOWN, DOWN, DOWN});  // BACK, and it stays there
+    std::string back = shot();
+    press(ENTER);                                       // the main page again
+    keys({DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, ENTER});  // QUIT
+    menu_run();
+    EXPECT_EQ(quit_flag, 1);
+    hl_png_image a = read(first), b = read(thanks), c = read(after_enter), d = read(back);
+    auto bracketed = [&](const hl_png_image& img, const menu_item& m) {
+        for (int r = m.y; r <= m.y + 21; r++)
+            if (at(img, m.x - 8, r) != INK) return false;
+        return true;
+    };
+    const menu_item& design = item(credits_page, "DESIGN AND PROGRAMMING");
+    const menu_item& special = item(credits_page, "SPECIAL THANKS");
+    EXPECT_TRUE(bracketed(a, design));
+    EXPECT_TRUE(bracketed(b, special));
+    EXPECT_FALSE(bracketed(b, design));
+    EXPECT_TRUE(bracketed(d, item(credits_page, "BACK")));
+    // "PLW supporters" ends at column 630 on the highlighted line's help row.
+    const int n = int(std::strlen(special.help));
+    int help = 0, end = -1;
+    for (int y = special.y + 13; y < special.y + 29; y++)
+        for (int x = 0; x < 640; x++)
+            if (at(b, x, y) == INK && x > 352) help++, end = std::max(end, x);
+    EXPECT_GT(help, 4 * n);
+    EXPECT_LT(end, 630);
+    EXPECT_GE(end, 624);
+    // Enter changed nothing but the scope beside the highlight.
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++) {
+            if (x < 128 && y >= special.y + 4 && y < special.y + 20) continue;
+            ASSERT_EQ(at(b, x, y), at(c, x, y)) << x << ", " << y;
+        }
+    // Every credits line leaves room between its brackets and its help line.
+    for (const menu_item* m = credits_page + 1; m->label; m++) {
+        int right_bracket = m->x - 5 + menu_label_width(m->label);
+        int help_start = 630 - 8 * int(std::strlen(m->help));
+        EXPECT_LT(right_bracket + 8, help_start) << m->label;
+    }
+}
+
+TEST_F(Menu, TheKeyThatEndsTheHelpScreenIsNotPassedOn) {
+    keys({DOWN, DOWN, DOWN, ENTER});  // HELP
+    std::string help = shot();
+    // Down ends the help screen; passed on it would move the highlight off START GAME.
+    keys({DOWN, ENTER});
+    menu_run();
+    EXPECT_EQ(quit_flag, 0);
+    EXPECT_EQ(lives, 10) << "START GAME after the help screen";
+    hl_png_image h = read(help);
+    for (int x = 319; x < 639; x++) EXPECT_EQ(at(h, x, 0), 98) << x;  // the help's stripes
+    EXPECT_EQ(cur_scene, &scene_table[0]) << "the new game leaves the demonstration scene";
+}
+
+TEST_F(Menu, HighScoresOffersTheScoreOfAGameLeftWithEsc) {
+    uint8_t table[400] = {};
+    hs_table = table;
+    hs_name[0] = 0;
+    score = 345;  // what a game left with Esc keeps
+    levels_left = uint16_t(scene_count - 2);
+    keys({DOWN, DOWN, DOWN, DOWN, ENTER});  // HIGH SCORES
+    for (char ch : std::string("ZOE")) {
+        bool shift;
+        uint8_t scan = hl_us_scan(uint8_t(ch), &shift);
+        hl_queue_down(t, scan);
+        hl_queue_char(t, uint8_t(ch));
+        hl_queue_up(t + 1, scan);
+        t += 3;
+    }
+    keys({ENTER, ENTER});  // the name, then the listing
+    // Again: nothing left to enter, the listing at once.
+    keys({DOWN, DOWN, DOWN, DOWN, ENTER, ENTER});
+    keys({DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, ENTER});  // QUIT
+    menu_run();
+    EXPECT_EQ(quit_flag, 1);
+    EXPECT_EQ(score, 0u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(table), "ZOE");
+    EXPECT_EQ(hs_score(0), 345u);
+    EXPECT_EQ(hs_level(0), 1);
+    for (int r = 1; r < 10; r++) EXPECT_EQ(hs_score(r), 0u);
+    hs_table = nullptr;
 }
 
 }  // namespace
