@@ -3,9 +3,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "platform/headless/headless.h"
@@ -13,6 +15,11 @@
 #include "sound/sound.h"
 
 namespace soundfx {
+
+// A scratch file name of this process (test programs of several trees run side by side).
+inline std::string temp_path(const std::string& name) {
+    return ::testing::TempDir() + "tq_sound_" + std::to_string(getpid()) + "_" + name;
+}
 
 // A module in the chunk format, built chunk by chunk.
 struct module {

@@ -48,8 +48,10 @@ std::vector<uint8_t> expected(const std::vector<uint8_t>& sample, uint32_t loop_
 }
 
 std::vector<uint8_t> render(const module& m, const std::string& args) {
-    std::string dir = ::testing::TempDir();
-    std::string in = dir + "golden.tkm", out = dir + "golden.raw";
+    // Named after the test: ctest runs the tests side by side.
+    std::string base = temp_path(std::string("golden_") +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string in = base + ".tkm", out = base + ".raw";
     std::FILE* f = std::fopen(in.c_str(), "wb");
     EXPECT_TRUE(f);
     if (!f) return {};
@@ -60,7 +62,10 @@ std::vector<uint8_t> render(const module& m, const std::string& args) {
                       " '" + in + "' '" + out + "'";
     int status = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
-    return read_all(out.c_str());
+    std::vector<uint8_t> bytes = read_all(out.c_str());
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    return bytes;
 }
 
 void expect_same(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
@@ -87,19 +92,24 @@ TEST(SoundGolden, NoteSlideVolumeSlidePortamentoVibrato) {
     // Speed 3 from tkm_start: ticks 0 and 1 count down, tick 2 reads row 0, and row r is
     // read at tick 2 + 3r. tick_len 848 throughout (tempo 132, no command 1).
     const std::vector<tick_state> ticks = {
-        {0, 0, false},   {0, 0, false},   {46, 64, true},  {46, 64, false},
-        {46, 64, false},                                    // 79512 / 1712
-        {46, 64, false},                                    // row 1 sets the slide only
-        {43, 64, false},                                    // period 1838
-        {40, 64, false},                                    // 1964
-        {40, 64, false},                                    // row 2
-        {40, 62, false}, {40, 60, false}, {40, 60, false},  // row 3: the note sets the target; the
-                                                            // glide starts from 1964
-        {40, 60, false},                                    // 1948
-        {41, 60, false},                                    // 1932
-        {41, 60, false},                                    // row 4: vibrato set, phase 0
-        {40, 60, false},                                    // phase 4: +12, 1944
-        {40, 60, false},                                    // phase 8: +20, 1952
+        {0, 0, false},
+        {0, 0, false},
+        {46, 64, true},
+        {46, 64, false},
+        {46, 64, false},  // 79512 / 1712
+        {46, 64, false},  // row 1 sets the slide only
+        {43, 64, false},  // period 1838
+        {40, 64, false},  // 1964
+        {40, 64, false},  // row 2
+        {40, 62, false},
+        {40, 60, false},
+        {40, 60, false},  // row 3: the note sets the target; the
+                          // glide starts from 1964
+        {40, 60, false},  // 1948
+        {41, 60, false},  // 1932
+        {41, 60, false},  // row 4: vibrato set, phase 0
+        {40, 60, false},  // phase 4: +12, 1944
+        {40, 60, false},  // phase 8: +20, 1952
         {40, 60, false},  // row 5, empty: the vibrato's last step stays
     };
     const size_t total = 15 * 1024;
@@ -129,7 +139,7 @@ TEST(SoundGolden, OneShotSampleVolumeByteAndNoteCut) {
 }
 
 TEST(SoundGolden, RenderModuleRefusesWhatItCannotPlay) {
-    std::string bad = ::testing::TempDir() + "bad.tkm";
+    std::string bad = temp_path("golden_bad.tkm");
     std::FILE* f = std::fopen(bad.c_str(), "wb");
     ASSERT_TRUE(f);
     std::fputs("TKM", f);
@@ -151,6 +161,7 @@ TEST(SoundGolden, RenderModuleRefusesWhatItCannotPlay) {
         EXPECT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.code) << c.args;
     }
+    std::remove(bad.c_str());
 }
 
 }  // namespace

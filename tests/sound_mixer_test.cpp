@@ -154,12 +154,13 @@ TEST_F(Sound, NothingIsReadOutsideASample) {
 }
 
 TEST_F(Sound, AnEffectStopsAtTheEndOfItsArchiveEntry) {
-    std::string path = ::testing::TempDir() + "sound_sfx.rhf";
+    std::string path = temp_path("sfx.rhf");
     ASSERT_TRUE(rhf_write_file(path, {{"A.PCM", std::vector<uint8_t>(100, 228)},
                                       {"B.PCM", std::vector<uint8_t>(100, 28)}}));
     ASSERT_NE(rhf_open(path.c_str()), 0u);
     ASSERT_EQ(rhf_load(), 0u);
     rhf_close();
+    std::remove(path.c_str());
     mix_tables();
     sfx_play(rhf_find("A.PCM"), 15, 22100);
     EXPECT_EQ(channels[15].avail, 100u);

@@ -117,11 +117,12 @@ TEST_F(Sound, PlayByNameLoadsTheEntryOrStopsTheMusic) {
     std::vector<uint8_t> samp(64, 200);
     module song;
     song.inst(0, samp, 0, 64).order({0}).pattern(0, {ev(0, note(4, 0), 1)}).end();
-    std::string path = ::testing::TempDir() + "sound_play.rhf";
+    std::string path = temp_path("play.rhf");
     ASSERT_TRUE(rhf_write_file(path, {{"TQ_SONG.TKM", song.b}}));
     ASSERT_NE(rhf_open(path.c_str()), 0u);
     ASSERT_EQ(rhf_load(), 0u);
     rhf_close();
+    std::remove(path.c_str());
 
     tkm_play("TQ_SONG");
     EXPECT_NE(pattern_slot[0], nullptr);
