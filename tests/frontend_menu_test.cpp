@@ -134,6 +134,28 @@ TEST_F(Menu, HighlightBracketsAndHelpLine) {
         for (int c = 356; c < 388; c++) EXPECT_NE(px(c, r), INK);
 }
 
+TEST_F(Menu, EveryPageKeepsItsHelpLinesClearOfTheBrackets) {
+    const menu_item* pages[] = {main_page, sound_page,    music_page,
+                                sfx_page,  keyboard_page, credits_page};
+    for (const menu_item* page : pages) {
+        ASSERT_EQ(page[0].kind, 0) << page[0].label;
+        for (const menu_item* m = page + 1; m->label; m++) {
+            SCOPED_TRACE(m->label);
+            if (m->kind == 0) continue;
+            ASSERT_NE(m->help, nullptr);
+            int bracket = m->x - 5 + menu_label_width(m->label);
+            int help = 630 - 8 * int(std::strlen(m->help));
+            EXPECT_GT(help, bracket + 2) << "the help line runs into the bracket";
+            // Value items leave room for their widget before column 352.
+            if (m->kind == KIND_MASTER_VOLUME || m->kind == KIND_MUSIC_VOLUME ||
+                m->kind == KIND_SFX_VOLUME || m->kind == KIND_CONTROL_TYPE ||
+                m->kind == KIND_MIX_BUFFER) {
+                EXPECT_LE(bracket, 352);
+            }
+        }
+    }
+}
+
 TEST_F(Menu, SliderNotchesAndBrackets) {
     const struct {
         const char* label;

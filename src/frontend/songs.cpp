@@ -8,7 +8,7 @@ const song_info song_table[SONG_COUNT] = {
     {"INTERCEPTOR", "TQ_TECH", "by the tqworm developers"},
     {"TORQUAL BLUES", "TQ_BLUES", "by the tqworm developers"},
     {"TQ THEME", "TQ_THEME", "tune and arrangement: the tqworm developers"},
-    {"MOBILUM TORQUALUS", "TQ_MOBIL", "by the tqworm developers, for all who crawl"},
+    {"MOBILUM TORQUALUS", "TQ_MOBIL", "the tqworm developers, for all who crawl"},
     {"TORQUAL RAVE", "TQ_RAVE", "theme and remix: the tqworm developers"},
     {"RAIN RUDO", "TQ_RAIN", "by the tqworm developers"},
     {"NETWORM PROCESSING", "TQ_SHOGO", "by the tqworm developers"},
