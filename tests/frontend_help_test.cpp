@@ -14,10 +14,6 @@ struct Help : gamefx::Game {
         ASSERT_TRUE(demo_scene());
         cur_scene = nullptr;
     }
-
-    static std::string frame_path(int i) {
-        return testing::TempDir() + "tq_help_" + std::to_string(i) + ".png";
-    }
 };
 
 TEST_F(Help, EndsOnTheFirstKeyDownOfAnyKey) {
@@ -36,14 +32,14 @@ TEST_F(Help, EndsOnTheFirstKeyDownOfAnyKey) {
 TEST_F(Help, OnlyTheCubesObjectsAnimate) {
     uint32_t t0 = hl_virtual_ticks();
     const int frames = 6;
-    for (int i = 0; i < frames; i++) hl_queue_shot(t0 + 20 + 37 * i, frame_path(i));
+    std::vector<std::string> paths;
+    for (int i = 0; i < frames; i++) paths.push_back(shot_at(t0 + 20 + 37 * i));
     hl_queue_key(t0 + 20 + 37 * frames, 0x39);
     help_show();
-    std::vector<hl_png_image> img(frames);
-    for (int i = 0; i < frames; i++) {
-        std::string err;
-        ASSERT_TRUE(hl_png_read(frame_path(i), img[i], err)) << err;
-        std::remove(frame_path(i).c_str());
+    std::vector<hl_png_image> img;
+    for (const std::string& p : paths) {
+        img.push_back(read_frame(p));
+        ASSERT_EQ(img.back().pixels.size(), 640u * 480);
     }
     auto px = [&](int i, int x, int y) { return img[i].pixels[y * 640 + x]; };
     int left_changes = 0, other_changes = 0;

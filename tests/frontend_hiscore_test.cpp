@@ -63,22 +63,7 @@ struct HallOfFame : gamefx::Game {
         t += 2;
     }
 
-    // A frame of the display taken at tick `at` while the screen waits.
-    std::string shot_at(uint32_t at) {
-        std::string path = testing::TempDir() + "tq_hs_" +
-                           testing::UnitTest::GetInstance()->current_test_info()->name() +
-                           std::to_string(at) + ".png";
-        hl_queue_shot(at, path);
-        return path;
-    }
-    static hl_png_image read(const std::string& path) {
-        hl_png_image img;
-        std::string err;
-        EXPECT_TRUE(hl_png_read(path, img, err)) << err;
-        std::remove(path.c_str());
-        return img;
-    }
-    static uint8_t at(const hl_png_image& img, int x, int y) { return img.pixels[y * 640 + x]; }
+    static hl_png_image read(const std::string& path) { return read_frame(path); }
 };
 
 TEST_F(HallOfFame, AScoreEntersBelowEveryResultItDoesNotBeat) {

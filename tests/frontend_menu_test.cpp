@@ -47,21 +47,8 @@ struct Menu : gamefx::Game {
         for (uint8_t s : scans) press(s);
     }
     // A frame of the display at the tick of the next key (before it is taken).
-    std::string shot() {
-        std::string path = testing::TempDir() + "tq_menu_" +
-                           testing::UnitTest::GetInstance()->current_test_info()->name() +
-                           std::to_string(t) + ".png";
-        hl_queue_shot(t, path);
-        return path;
-    }
-    static hl_png_image read(const std::string& path) {
-        hl_png_image img;
-        std::string err;
-        EXPECT_TRUE(hl_png_read(path, img, err)) << err;
-        std::remove(path.c_str());
-        return img;
-    }
-    static uint8_t at(const hl_png_image& img, int x, int y) { return img.pixels[y * 640 + x]; }
+    std::string shot() { return shot_at(t); }
+    static hl_png_image read(const std::string& path) { return read_frame(path); }
 
     // The item of a page with the given label.
     static const menu_item& item(const menu_item* page, const char* label) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "frontend/menu.h"
 #include "render/build.h"
 #include "render/draw.h"
 #include "shell/keyboard.h"
@@ -40,13 +41,7 @@ void help_show() {
         y_origin = 128;
     }
     scene_draw(0);
-    pen_color = 98;
-    for (int32_t y = 0; y <= 476; y += 2) {
-        pen_x = 319;
-        pen_y = y;
-        pen_w = 320;
-        v_hline_to(v_back);
-    }
+    if (v_back) menu_stripes();
     if (v_back) std::memcpy(v_target, v_back, v_size);
     v_bigtext(124, 60, 64, help_labels_en);
     pen_color = 163;

@@ -42,12 +42,16 @@ static void hline_to_edge(int32_t x, int32_t y) {
     if (x < SCREEN_W) hline(x, y, SCREEN_W - x);
 }
 
-void menu_draw() {
-    std::memset(v_back, 0, v_size);
+void menu_stripes() {
     pen_color = MENU_STRIPE;
     pen_x = 319;
     pen_w = 320;
     for (pen_y = 0; pen_y <= 476; pen_y += 2) v_hline_to(v_back);
+}
+
+void menu_draw() {
+    std::memset(v_back, 0, v_size);
+    menu_stripes();
     for (const menu_item* m = cur_menu; m->label; m++) v_bigtext_back(m->x, m->y, 26, m->label);
     std::memcpy(v_target, v_back, v_size);
     pen_color = MENU_INK;

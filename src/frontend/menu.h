@@ -30,6 +30,8 @@ extern const menu_item* cur_menu;
 extern const char* const menu_version;
 
 void menu_draw();
+// The stripes of the page's right half, into v_back (the help screen has them too).
+void menu_stripes();
 void menu_mark(const menu_item& item);
 void menu_unmark(const menu_item& item);
 void menu_slider(uint16_t value, uint16_t step, uint16_t positions);
