@@ -48,21 +48,26 @@ struct lcg {
     }
 };
 
-// Chamberlin state-variable filter; returns low, band and high outputs.
+// State-variable filter in trapezoidal form: stable at every cutoff and resonance.
+// q 0..0.97 raises the resonance from none (Q 0.5) to about 16.
 struct svf {
-    double low = 0, band = 0;
-    void run(double in, double f, double q, double& lo, double& bp, double& hi) {
-        const double damp = 2.0 * (1.0 - q);
-        low += f * band;
-        hi = in - low - damp * band;
-        band += f * hi;
-        lo = low;
-        bp = band;
+    double ic1 = 0, ic2 = 0;
+    void run(double in, double g, double q, double& lo, double& bp, double& hi) {
+        const double k = 2.0 * (1.0 - q);
+        const double a1 = 1.0 / (1.0 + g * (g + k)), a2 = g * a1, a3 = g * a2;
+        const double v3 = in - ic2;
+        const double v1 = a1 * ic1 + a2 * v3;
+        const double v2 = ic2 + a2 * ic1 + a3 * v3;
+        ic1 = 2 * v1 - ic1;
+        ic2 = 2 * v2 - ic2;
+        lo = v2;
+        bp = v1;
+        hi = in - k * v1 - v2;
     }
 };
 
 double svf_coef(double hz, double rate) {
-    return 2.0 * std::sin(M_PI * std::min(hz, rate / 6.0) / rate);
+    return std::tan(M_PI * std::min(hz, rate * 0.45) / rate);
 }
 
 void render_layer(const layer& l, const recipe& r, double rate, std::vector<double>& acc, lcg& rng) {
@@ -271,6 +276,16 @@ bool synth_recipe(const std::string& text, tkm_inst& out, std::string& err, int&
         }
         if (r.drive > 0) v = std::tanh(v * r.drive) / std::tanh(r.drive);
         acc[i] = v;
+    }
+    // No offset from the zero line (narrow pulses and saturation make one): a DC blocker
+    // at 8 Hz, whose output settles into the same cycle as its input before any loop.
+    const double pole = 1.0 - 2 * M_PI * 8.0 / rate;
+    double prev_in = 0, prev_out = 0;
+    for (double& v : acc) {
+        const double o = v - prev_in + pole * prev_out;
+        prev_in = v;
+        prev_out = o;
+        v = o;
     }
     // A loop fades its last half into the audio before it, so the jump back is seamless.
     size_t loop_start = 0;

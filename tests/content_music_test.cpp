@@ -1,0 +1,297 @@
+// The music: the song compiler's bytes and its errors, the library's tuning, and every
+// song as the game's own engine plays it (level against the clip ramp, length, silences,
+// and the same sound whatever song played before).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "content_tool.h"
+#include "frontend/songs.h"
+#include "sound/sound.h"
+
+namespace {
+
+using namespace content_test;
+
+const char* const SONGS[] = {"TQ_THEME", "TQ_MOBIL", "TQ_DEATH", "TQ_RAIN",  "TQ_ACID", "TQ_WALTZ",
+                             "TQ_TECH",  "TQ_BLUES", "TQ_RAVE",  "TQ_SHOGO", "TQ_END"};
+constexpr uint32_t RATE = 44100;
+
+std::vector<uint8_t> entry(const char* name) {
+    uint32_t size = 0;
+    const uint8_t* p = rhf_find_sized(name, &size);
+    return p ? std::vector<uint8_t>(p, p + size) : std::vector<uint8_t>();
+}
+
+// The archive's modules, kept in memory for the whole program as the game keeps them.
+const std::map<std::string, std::vector<uint8_t>>& modules() {
+    static std::map<std::string, std::vector<uint8_t>> m = [] {
+        std::map<std::string, std::vector<uint8_t>> out;
+        EXPECT_TRUE(load_archive(packed_archive()));
+        out["TQ_NOISE"] = entry("TQ_NOISE.TKM");
+        for (const char* s : SONGS) out[s] = entry((std::string(s) + ".TKM").c_str());
+        return out;
+    }();
+    return m;
+}
+
+// Fresh engine with the library loaded, as at start-up.
+void engine_with_library() {
+    mix_exp = 10;
+    mix_prepare(RATE);
+    music_volume.store(64);
+    const std::vector<uint8_t>& lib = modules().at("TQ_NOISE");
+    ASSERT_EQ(tkm_load(lib.data(), uint32_t(lib.size())), 1);
+    tkm_start();
+}
+
+// Block sums (1024 is silence) of the next n samples; the first block is the one
+// tkm_start mixed when first is set.
+std::vector<int16_t> sums(size_t n, bool first) {
+    std::vector<int16_t> out;
+    while (out.size() < n) {
+        if (!first) ds_fill();
+        first = false;
+        out.insert(out.end(), mix_acc, mix_acc + mix_block);
+    }
+    out.resize(n);
+    return out;
+}
+
+void play(const std::vector<uint8_t>& m) {
+    ASSERT_EQ(tkm_load(m.data(), uint32_t(m.size())), 1);
+    tkm_start();
+}
+
+// Samples from the start until the order list first loops (the cursor goes back), or 0.
+size_t first_pass(double max_seconds) {
+    size_t samples = mix_block;
+    uint8_t last = tkm_order;
+    while (samples < size_t(max_seconds * RATE)) {
+        ds_fill();
+        if (tkm_order < last) return samples;
+        last = tkm_order;
+        samples += mix_block;
+    }
+    return 0;
+}
+
+TEST(Music, EverySongStaysInsideTheClipRampLoopsAfterAMinuteAndNeverFallsSilent) {
+    for (const char* s : SONGS) {
+        SCOPED_TRACE(s);
+        engine_with_library();
+        play(modules().at(s));
+        const std::vector<int16_t> v = sums(RATE * 40, true);
+        size_t inside = 0, run = 0, longest = 0;
+        for (int16_t x : v) {
+            inside += x >= 512 && x < 1536;
+            run = std::abs(x - 1024) <= 2 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        EXPECT_GE(double(inside) / double(v.size()), 0.999);
+        EXPECT_LT(longest, RATE / 2) << "a silence of " << double(longest) / RATE << " s";
+
+        engine_with_library();
+        play(modules().at(s));
+        const double seconds = double(first_pass(240)) / RATE;
+        if (std::string(s) == "TQ_DEATH") {
+            EXPECT_GT(seconds, 10);
+            EXPECT_LT(seconds, 45);
+        } else {
+            EXPECT_GE(seconds, 60);
+        }
+    }
+}
+
+TEST(Music, EverySongSoundsTheSameWhicheverSongPlayedBefore) {
+    const size_t n = RATE * 20;
+    for (const char* s : SONGS) {
+        engine_with_library();
+        const uint32_t lead = tick_left;
+        play(modules().at(s));
+        std::vector<int16_t> alone = sums(n + lead, true);
+        alone.erase(alone.begin(), alone.begin() + lead);
+        for (const char* before : SONGS) {
+            SCOPED_TRACE(std::string(before) + " then " + s);
+            engine_with_library();
+            play(modules().at(before));
+            sums(RATE * 3, true);
+            // The previous song's unfinished tick plays out in silence first.
+            const uint32_t rest = tick_left;
+            play(modules().at(s));
+            std::vector<int16_t> after = sums(n + rest, true);
+            after.erase(after.begin(), after.begin() + rest);
+            ASSERT_TRUE(after == alone);
+        }
+    }
+}
+
+// Frequency of a steady tone by autocorrelation around the expected period.
+double measured_hz(const std::vector<int16_t>& v, double expect) {
+    const double period = RATE / expect;
+    const int lo = int(period * 0.9), hi = int(period * 1.1) + 1;
+    const size_t w = RATE / 5;
+    std::vector<double> c(size_t(hi) + 2, 0.0);
+    for (int lag = lo - 1; lag <= hi + 1; ++lag) {
+        double acc = 0;
+        for (size_t i = 0; i < w; ++i) acc += double(v[i] - 1024) * double(v[i + size_t(lag)] - 1024);
+        c[size_t(lag)] = acc;
+    }
+    int best = lo;
+    for (int lag = lo; lag <= hi; ++lag)
+        if (c[size_t(lag)] > c[size_t(best)]) best = lag;
+    const double a = c[size_t(best) - 1], b = c[size_t(best)], d = c[size_t(best) + 1];
+    const double curve = a - 2 * b + d;
+    const double shift = curve != 0 ? (a - d) / (2 * curve) : 0;
+    return RATE / (best + shift);
+}
+
+TEST(Music, LibraryInstrumentsPlayInTune) {
+    struct note_case {
+        int slot;  // library slot
+        int octave, semitone;
+    };
+    // bass, fmbass, square, sawlead, strings, epiano, organ, pluck
+    const note_case cases[] = {{8, 2, 9},  {8, 3, 4},  {11, 2, 7}, {12, 4, 9},
+                               {13, 5, 0}, {16, 4, 0}, {20, 5, 4}, {21, 3, 9}, {18, 4, 7}};
+    for (const note_case& c : cases) {
+        SCOPED_TRACE("slot " + std::to_string(c.slot) + " octave " + std::to_string(c.octave) +
+                     " semitone " + std::to_string(c.semitone));
+        // One note on channel 0 in an otherwise empty pattern.
+        std::vector<uint8_t> m = {'T', 'K', 'M', 0, 'B', 125, 'S', 6, 'O', 1, 0, 'P', 0, 0, 0};
+        const std::vector<uint8_t> row0 = {0x20, uint8_t(c.octave << 4 | c.semitone),
+                                           uint8_t(c.slot + 1), 0};
+        m.insert(m.end(), row0.begin(), row0.end());
+        m.insert(m.end(), 63, 0);
+        m[13] = uint8_t(row0.size() + 63);
+        m.insert(m.end(), {0, 0});
+        engine_with_library();
+        play(m);
+        const std::vector<int16_t> v = sums(RATE, true);
+        // Past the first row's ticks and the attack.
+        const std::vector<int16_t> steady(v.begin() + RATE / 5, v.end());
+        const double expect = 440.0 * std::pow(2.0, (c.octave * 12 + c.semitone - 57) / 12.0);
+        EXPECT_NEAR(measured_hz(steady, expect) / expect, 1.0, 0.01);
+    }
+}
+
+TEST(Music, TheTestMusicPageNamesSongsThatArePacked) {
+    for (const song_info& s : song_table) {
+        SCOPED_TRACE(s.module);
+        EXPECT_TRUE(modules().count(s.module));
+        EXPECT_FALSE(modules().at(s.module).empty());
+        EXPECT_LE(std::strlen(s.credit), 60u);
+    }
+}
+
+// ---- the song compiler ----
+
+const char* const TINY_LIB = "SAMPLE 05 kick rate=8000 len=0.01 wave=sine hz=100\n";
+
+std::string rows(int from, int to, const std::string& cells) {
+    std::string out;
+    char num[8];
+    for (int r = from; r < to; ++r) {
+        std::snprintf(num, sizeof num, "%02d", r);
+        out += std::string(num) + " | " + cells + "\n";
+    }
+    return out;
+}
+
+tool_run compile(const std::string& dir, const std::string& song) {
+    std::ofstream(dir + "/TQ_NOISE.inst") << TINY_LIB;
+    std::ofstream(dir + "/song.song") << song;
+    return tqtool(dir, "module song.song out.tkm");
+}
+
+TEST(Music, CompilerWritesTheModuleByteForByte) {
+    const std::string dir = fresh_dir();
+    const std::string song = "TEMPO 125\nSPEED 5\nCHANNELS 2\nINST 01 kick 50\nORDER 00 00\n"
+                             "PATTERN 00\n"
+                             "00 | C-4 01 v40 A03 | ^^^ |\n"
+                             "01 | ... .. ... ... | ... .. ... B00 # back to the top\n" +
+                             rows(2, 64, " | ");
+    const tool_run r = compile(dir, song);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<uint8_t> want = {'T', 'K', 'M', 0, 'B', 125, 'S', 5, 'F', 5};
+    uint8_t header[36] = {80};
+    header[16] = 0x40;  // base rate 8000
+    header[17] = 0x1F;
+    header[32] = 50;  // the song's volume
+    want.insert(want.end(), header, header + 36);
+    want.insert(want.end(), {'O', 2, 0, 0, 'P', 0, 76, 0});
+    // Row 0: channel 0 with note, instrument, volume and speed 3; channel 1 cut.
+    want.insert(want.end(), {0xE0, 0x40, 6, 40, 1, 3, 0x21, 254, 0, 0});
+    // Row 1: the jump to entry 0 is written as the last entry, whose successor is the end.
+    want.insert(want.end(), {0x81, 2, 1, 0});
+    want.insert(want.end(), 62, 0);
+    want.insert(want.end(), {0, 0});
+    const std::string got = slurp(dir + "/out.tkm");
+    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.end()), want);
+
+    // The library itself: an "I" chunk with the synthesised sample.
+    ASSERT_EQ(tqtool(dir, "module TQ_NOISE.inst lib.tkm").code, 0);
+    const std::string lib = slurp(dir + "/lib.tkm");
+    ASSERT_EQ(lib.size(), 4 + 2 + 36 + 80 + 2u);
+    EXPECT_EQ(lib.substr(0, 6), std::string("TKM\0I\x05", 6));
+    EXPECT_EQ(uint8_t(lib[6 + 16]) | uint8_t(lib[6 + 17]) << 8, 8000);
+    EXPECT_EQ(uint8_t(lib[42]), 128);  // starts on the zero line
+}
+
+TEST(Music, CompilerErrorsNameFileLineAndColumn) {
+    const std::string head = "TEMPO 125\nSPEED 6\nCHANNELS 2\nINST 01 kick\nORDER 00\nPATTERN 00\n";
+    const std::string body = rows(0, 64, "... .. ... ... | ...");
+    auto with_row = [&](const std::string& row0) {
+        return head + "00 | " + row0 + "\n" + rows(1, 64, " | ");
+    };
+    struct error_case {
+        std::string song, where, what;
+    };
+    const error_case cases[] = {
+        {"TEMPO 30\n" + head.substr(10) + body, ":1:7:", "tempo must be 48..255"},
+        {with_row("H-4 01 | "), ":7:6:", "bad note 'H-4'"},
+        {with_row("C-0 01 | "), ":7:6:", "C-0 cannot be written"},
+        {with_row("C-4 02 | "), ":7:10:", "instrument 02 is not defined"},
+        {with_row("v40 C-4 | "), ":7:10:", "out of place"},
+        {with_row("C-4 01 A30 | "), ":7:13:", "speed A01..A2F"},
+        {with_row("C-4 01 T20 | "), ":7:13:", "tempo T30..TFF"},
+        {with_row("C-4 01 C10 | "), ":7:13:", "write C00"},
+        {with_row("C-4 01 Z10 | "), ":7:13:", "unknown command letter"},
+        {with_row("C-4 01 v65 | "), ":7:13:", "v00..v64"},
+        {with_row("C-4 01 B01 | "), ":7:", "beyond the order list"},
+        {with_row("C-4 01 | ... | ... "), ":7:4:", "row has 3 cells, the song has 2 channels"},
+        {head + rows(0, 63, " | "), ":6:1:", "has 63 rows, not 64"},
+        {head + "01 | | \n", ":7:1:", "row number 01 where row 0 belongs"},
+        {head.substr(0, head.find("INST")) + "INST 01 snare\n", ":4:9:", "no sample named snare"},
+        {head.substr(0, head.find("ORDER")) + "ORDER 01\n" + "PATTERN 00\n" + body, ":5:1:",
+         "names pattern 1, which is not defined"},
+        {"SAMPLE 01 x rate=8000 wave=sqare\n", ":1:23:", "unknown wave 'sqare'"},
+        {"SAMPLE 01 x rate=8000 len=9 wave=saw\n", ":1:23:", "len must lie in"},
+        {"CHANNELS 15\n", ":1:10:", "the channel count must be 1..14"},
+        {"MUSIC 1\n", ":1:1:", "unknown statement 'MUSIC'"},
+    };
+    for (const error_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = fresh_dir();
+        const tool_run r = compile(dir, c.song);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("song.song" + c.where), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.what), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+TEST(Music, ASlideThatWouldTurnRoundForItsInstrumentIsRefused) {
+    const std::string dir = fresh_dir();
+    std::ofstream(dir + "/TQ_NOISE.inst") << "SAMPLE 08 bass len=0.1 wave=saw\n";
+    const std::string head = "TEMPO 125\nSPEED 6\nCHANNELS 1\nINST 01 bass\nORDER 00\nPATTERN 00\n";
+    std::ofstream(dir + "/ok.song") << head << "00 | A-2 01 E03\n" << rows(1, 64, "");
+    std::ofstream(dir + "/bad.song") << head << "00 | A-2 01 E04\n" << rows(1, 64, "");
+    EXPECT_EQ(tqtool(dir, "module ok.song ok.tkm").code, 0);
+    const tool_run r = tqtool(dir, "module bad.song bad.tkm");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("bad.song:7:13: slide E04 is too fast"), std::string::npos) << r.err;
+}
+
+}  // namespace
