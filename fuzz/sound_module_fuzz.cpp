@@ -1,0 +1,28 @@
+// Random bytes as a module after its signature: the loader must stay inside them, and the
+// player must play what it accepted (or the silence of what it refused) for a few thousand
+// ticks without reading outside the module or its samples.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "sound/sound.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Exactly sized for the sanitizers; a fresh engine each time, since the instrument
+    // table would otherwise keep pointers into an earlier input.
+    std::vector<uint8_t> module{'T', 'K', 'M', 0};
+    module.insert(module.end(), data, data + size);
+    sound_off.store(0);
+    music_volume.store(64);
+    mix_exp = 12;
+    mix_prepare(44100);
+    tkm_load(module.data(), uint32_t(module.size()));
+    tkm_start();
+    // 500 blocks of 4096 samples: about 2400 ticks at the default tempo.
+    for (int b = 0; b < 500; b++) {
+        ds_lock();
+        ds_fill();
+        ds_unlock();
+    }
+    return 0;
+}

@@ -1,0 +1,93 @@
+// Sound in the whole program: the headless game run from the intro to the menu's quit with
+// sound on, with -nosound and on a machine without an audio device; what the log says,
+// what the device played and the block exponent that the first run writes to "tq.cfg".
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/files.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct run_result {
+    int code;
+    std::string log, cfg;
+    std::vector<uint8_t> wav;
+};
+
+// Enter at the given ticks (the intro's two keys, and any warning's), then QUIT from the
+// main menu and a key for the farewell; runs in a fresh folder without "tq.cfg".
+run_result run_to_quit(const std::string& runner_opts, const std::string& words,
+                       std::initializer_list<uint32_t> enters) {
+    std::string dir = ::testing::TempDir() + "tq_sound_run_" + std::to_string(getpid()) + "_" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    EXPECT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    std::ofstream script(dir + "/s.txt");
+    uint32_t t;
+    for (uint32_t at : enters) script << at << " key 0x1C\n";
+    t = 990;  // the main menu stands from about tick 700 on
+    for (int i = 0; i < 6; i++) script << (t += 10) << " key 0x50\n";  // down to QUIT
+    script << (t += 10) << " key 0x1C\n" << (t += 200) << " key 0x1C\n";
+    script.close();
+    std::string cmd = "cd '" + dir + "' && '" TQ_BIN_DIR "/tqworm-headless' --script s.txt " +
+                      "--max-ticks 5000 --log log.txt --wav out.wav " + runner_opts +
+                      (words.empty() ? "" : " -- " + words) + " >/dev/null 2>&1";
+    int status = std::system(cmd.c_str());
+    run_result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir + "/log.txt"),
+                 slurp(dir + "/tq.cfg"), read_all((dir + "/out.wav").c_str())};
+    std::system(("rm -rf '" + dir + "'").c_str());
+    return r;
+}
+
+const std::string no_device = "! ds_init failed - sound will be disabled\n";
+
+TEST(SoundStartup, AFirstRunPlaysAndWritesTheBlockExponentThatPrepareChose) {
+    run_result r = run_to_quit("", "", {300, 600});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.log.find(no_device), std::string::npos);
+    EXPECT_EQ(r.log.find("TKM library failed"), std::string::npos);
+    ASSERT_EQ(r.cfg.size(), 425u);
+    EXPECT_EQ(r.cfg.substr(421), std::string("\x0A\x00\x00\x00", 4));
+    // The device played from start-up to the end: 441 samples a tick, and once the refill
+    // runs, mixed silence (127) where the fresh ring held 128.
+    ASSERT_GT(r.wav.size(), 44u + 441 * 1000);
+    const uint32_t n = r.wav[40] | r.wav[41] << 8 | r.wav[42] << 16 | uint32_t(r.wav[43]) << 24;
+    EXPECT_EQ(n % 441, 0u);
+    size_t mixed = 0;
+    for (size_t i = 44; i < 44 + n; i++) mixed += r.wav[i] != 128;
+    EXPECT_GT(mixed, 441u * 900);
+}
+
+TEST(SoundStartup, WithoutSoundTheGamePlaysOnSilently) {
+    const struct {
+        const char* what;
+        std::string opts, words, notice;
+        std::initializer_list<uint32_t> enters;
+    } cases[] = {
+        {"-nosound", "", "-nosound", "* sound is disabled\n", {300, 600}},
+        // The warning waits for a key first.
+        {"no audio device", "--no-audio", "", no_device, {100, 300, 600}},
+    };
+    for (const auto& c : cases) {
+        run_result r = run_to_quit(c.opts, c.words, c.enters);
+        EXPECT_EQ(r.code, 0) << c.what;
+        EXPECT_NE(r.log.find(c.notice), std::string::npos) << c.what << ": " << r.log;
+        EXPECT_EQ(r.cfg.size(), 425u) << c.what << ": the quit path ran";
+        EXPECT_EQ(r.cfg.substr(421), std::string("\x0A\x00\x00\x00", 4)) << c.what;
+        EXPECT_EQ(r.wav.size(), 44u) << c.what << ": nothing was played";
+    }
+}
+
+}  // namespace
