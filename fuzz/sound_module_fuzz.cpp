@@ -10,7 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Exactly sized for the sanitizers; a fresh engine each time, since the instrument
     // table would otherwise keep pointers into an earlier input.
-    std::vector<uint8_t> module{'T', 'K', 'M', 0};
+    // The fastest tempo first (the input may change it): more ticks for the samples mixed.
+    std::vector<uint8_t> module{'T', 'K', 'M', 0, 'B', 255};
     module.insert(module.end(), data, data + size);
     sound_off.store(0);
     music_volume.store(64);
@@ -18,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mix_prepare(44100);
     tkm_load(module.data(), uint32_t(module.size()));
     tkm_start();
-    // 500 blocks of 4096 samples: about 2400 ticks at the default tempo.
-    for (int b = 0; b < 500; b++) {
+    // 212 blocks of 4096 samples: 2000 ticks at tempo 255.
+    for (int b = 0; b < 212; b++) {
         ds_lock();
         ds_fill();
         ds_unlock();
