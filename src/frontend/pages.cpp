@@ -37,34 +37,29 @@ const menu_item main_page[] = {
 
 #ifdef TQ_V110
 // No mix-buffer item, and the page sits lower.
-const menu_item sound_page[] = {
-    {140, 108, 0, "SOUND SETUP", nullptr},
-    {140, 168, 9, "MASTER VOLUME", "\xEE\xE1\xF9\xE0\xFF \xE3\xF0\xEE\xEC\xEA\xEE\xF1\xF2\xFC"},
-    {140, 198, 10, "MUSIC VOLUME", "\xE3\xF0\xEE\xEC\xEA\xEE\xF1\xF2\xFC \xEC\xF3\xE7\xFB\xEA\xE8"},
-    {140, 228, 11, "SOUND FX VOLUME",
-     "\xE3\xF0\xEE\xEC\xEA\xEE\xF1\xF2\xFC \xFD\xF4\xF4\xE5\xEA\xF2\xEE\xE2"},
-    {140, 258, 12, "TEST MUSIC", "\xEF\xF0\xEE\xE2\xE5\xF0\xEA\xE0 \xEC\xF3\xE7\xFB\xEA\xE8"},
-    {140, 288, 13, "TEST SOUND FX",
-     "\xEF\xF0\xEE\xE2\xE5\xF0\xEA\xE0 \xFD\xF4\xF4\xE5\xEA\xF2\xEE\xE2"},
-    {140, 348, 8, "BACK", RU_BACK},
-    {0, 0, 0, nullptr, nullptr},
-};
+constexpr uint16_t SOUND_Y = 108, MIX_ROW = 0;
 #else
+constexpr uint16_t SOUND_Y = 93, MIX_ROW = 30;
+#endif
 const menu_item sound_page[] = {
-    {140, 93, 0, "SOUND SETUP", nullptr},
-    {140, 153, 9, "MASTER VOLUME", "\xEE\xE1\xF9\xE0\xFF \xE3\xF0\xEE\xEC\xEA\xEE\xF1\xF2\xFC"},
-    {140, 183, 10, "MUSIC VOLUME", "\xE3\xF0\xEE\xEC\xEA\xEE\xF1\xF2\xFC \xEC\xF3\xE7\xFB\xEA\xE8"},
-    {140, 213, 11, "SOUND FX VOLUME",
+    {140, SOUND_Y, 0, "SOUND SETUP", nullptr},
+    {140, SOUND_Y + 60, 9, "MASTER VOLUME",
+     "\xEE\xE1\xF9\xE0\xFF \xE3\xF0\xEE\xEC\xEA\xEE\xF1\xF2\xFC"},
+    {140, SOUND_Y + 90, 10, "MUSIC VOLUME",
+     "\xE3\xF0\xEE\xEC\xEA\xEE\xF1\xF2\xFC \xEC\xF3\xE7\xFB\xEA\xE8"},
+    {140, SOUND_Y + 120, 11, "SOUND FX VOLUME",
      "\xE3\xF0\xEE\xEC\xEA\xEE\xF1\xF2\xFC \xFD\xF4\xF4\xE5\xEA\xF2\xEE\xE2"},
-    {140, 243, 32, "MIX BUFFER SIZE",
+#ifndef TQ_V110
+    {140, SOUND_Y + 150, 32, "MIX BUFFER SIZE",
      "\xF0\xE0\xE7\xEC\xE5\xF0 \xE7\xE2\xF3\xEA\xEE\xE2\xEE\xE3\xEE \xE1\xF3\xF4\xE5\xF0\xE0"},
-    {140, 273, 12, "TEST MUSIC", "\xEF\xF0\xEE\xE2\xE5\xF0\xEA\xE0 \xEC\xF3\xE7\xFB\xEA\xE8"},
-    {140, 303, 13, "TEST SOUND FX",
+#endif
+    {140, SOUND_Y + 150 + MIX_ROW, 12, "TEST MUSIC",
+     "\xEF\xF0\xEE\xE2\xE5\xF0\xEA\xE0 \xEC\xF3\xE7\xFB\xEA\xE8"},
+    {140, SOUND_Y + 180 + MIX_ROW, 13, "TEST SOUND FX",
      "\xEF\xF0\xEE\xE2\xE5\xF0\xEA\xE0 \xFD\xF4\xF4\xE5\xEA\xF2\xEE\xE2"},
-    {140, 363, 8, "BACK", RU_BACK},
+    {140, SOUND_Y + 240 + MIX_ROW, 8, "BACK", RU_BACK},
     {0, 0, 0, nullptr, nullptr},
 };
-#endif
 
 // Song items carry kinds 16..25 (not in row order); the row says which song plays.
 constexpr uint16_t SONG_KINDS[SONG_COUNT] = {16, 18, 17, 19, 20, 21, 22, 23, 24, 25};
