@@ -39,7 +39,8 @@ run_result run_to_quit(const std::string& runner_opts, const std::string& words,
     for (uint32_t at : enters) script << at << " key 0x1C\n";
     t = 990;  // the main menu stands from about tick 700 on
     for (int i = 0; i < 6; i++) script << (t += 10) << " key 0x50\n";  // down to QUIT
-    script << (t += 10) << " key 0x1C\n" << (t += 200) << " key 0x1C\n";
+    script << (t += 10) << " key 0x1C\n";
+    script << (t += 200) << " key 0x1C\n";
     script.close();
     std::string cmd = "cd '" + dir + "' && '" TQ_BIN_DIR "/tqworm-headless' --script s.txt " +
                       "--max-ticks 5000 --log log.txt --wav out.wav " + runner_opts +
