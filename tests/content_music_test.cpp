@@ -191,7 +191,7 @@ const char* const TINY_LIB = "SAMPLE 05 kick rate=8000 len=0.01 wave=sine hz=100
 
 std::string rows(int from, int to, const std::string& cells) {
     std::string out;
-    char num[8];
+    char num[16];
     for (int r = from; r < to; ++r) {
         std::snprintf(num, sizeof num, "%02d", r);
         out += std::string(num) + " | " + cells + "\n";
