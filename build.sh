@@ -2,12 +2,20 @@
 # Sets up, builds and runs tqworm on Debian 12.
 #   ./build.sh play    build, then start the game
 #   ./build.sh test    build, then run the whole test suite (also under the sanitizers)
+#   ./build.sh web     build the WebAssembly page into build-web/site/
+#   ./build.sh serve   build it, then serve it on http://127.0.0.1:8000/ for a local try
 #   ./build.sh deps    only install the Debian packages
 set -e
 cd "$(dirname "$0")"
 
 PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libsdl2-dev libpng-dev \
 libfreetype-dev fonts-dejavu-core console-setup-linux libgtest-dev libbenchmark-dev"
+# The web build and its browser test (node and npm come with emscripten's node, or as
+# Debian's own where none is installed).
+WEB_PACKAGES="emscripten node-acorn binaryen chromium python3"
+command -v npm >/dev/null 2>&1 || WEB_PACKAGES="$WEB_PACKAGES npm"
+# Emscripten's optimiser finds Debian's acorn here.
+export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 
 # apt-get that waits while another program (an unattended upgrade, a software centre)
 # holds the package manager's lock, instead of failing at once; gives up after 15 minutes.
@@ -32,7 +40,7 @@ apt_patient() {
 
 deps() {
     missing=""
-    for p in $PACKAGES; do
+    for p in $PACKAGES ${1:-}; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
             missing="$missing $p"
     done
@@ -53,6 +61,23 @@ build() {
     shift
     cmake --preset "$preset" -DTQ_WERROR=OFF "$@" >/dev/null
     cmake --build --preset "$preset"
+}
+
+# The web page needs the native build's archive (its packer runs natively).
+build_web() {
+    deps "$WEB_PACKAGES"
+    build default
+    build web
+}
+
+# The page in Debian's chromium, headless, driven by playwright-core from tests/web/.
+web_test() {
+    build_web
+    if [ ! -d tests/web/node_modules/playwright-core ] ||
+        [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then
+        (cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)
+    fi
+    node tests/web/browser_test.js
 }
 
 # Builds the libFuzzer targets with clang and runs each briefly from an empty corpus.
@@ -96,6 +121,13 @@ case "${1:-play}" in
         build asan -DTQ_WERROR=ON
         ASAN_OPTIONS=detect_leaks=0 ctest --preset asan
         fuzz_smoke
+        web_test
         ;;
-    *) echo "usage: ./build.sh play|test|deps" >&2; exit 2 ;;
+    web) build_web ;;
+    serve)
+        build_web
+        echo "tqworm: serving build-web/site/ on http://127.0.0.1:${PORT:-8000}/ (Ctrl+C ends)"
+        exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "${PORT:-8000}"
+        ;;
+    *) echo "usage: ./build.sh play|test|web|serve|deps" >&2; exit 2 ;;
 esac

@@ -1,6 +1,7 @@
 // The narrow platform layer between the game and the machine: window and messages,
 // the start-up console surface, the 8-bit display, the tick timer and the sound device.
-// Two backends implement all of it: sdl/ (the real window) and headless/ (tests).
+// Three backends implement all of it: sdl/ (the real window), headless/ (tests) and
+// web/ (a page in a browser).
 // Backends never call into the game core; the core calls them.
 #pragma once
 
@@ -105,5 +106,9 @@ void plat_wave_volume_set(uint32_t volume);
 uint32_t plat_calendar_time();
 // Directory of the running executable, with a trailing slash ("" if unknown).
 const char* plat_exe_dir();
+// A file that the program keeps between runs ("tq.cfg") has just been written in full.
+// A backend whose files live elsewhere than on a disk (the web page's browser storage)
+// stores it there now; the others have nothing to do.
+void plat_file_saved(const char* path);
 // Ends the process (captures are flushed first).
 [[noreturn]] void plat_exit(int code);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/platform.h"
 #include "shell/console.h"
 
 uint8_t* hs_table = nullptr;
@@ -117,7 +118,11 @@ void settings_write() {
     bool ok = std::fwrite(image, 1, sizeof image, f) == sizeof image;
     ok = std::fflush(f) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(settings_temp, settings_name) != 0) std::remove(settings_temp);
+    if (!ok || std::rename(settings_temp, settings_name) != 0) {
+        std::remove(settings_temp);
+        return;
+    }
+    plat_file_saved(settings_name);
 }
 
 static bool tok_separator(char c) {

@@ -1,0 +1,68 @@
+// The web backend's sound device: the ring plays in a WebAudio worklet that keeps a copy
+// of it (each block written here is posted to it); the play position follows the audio
+// clock. Browsers start sound only on a click or key press, so opening waits for one.
+#include <cstring>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/web/web_state.h"
+
+// Two 4096-byte blocks, as on the SDL backend: a larger ring would only replay older
+// sound when refills come late.
+constexpr uint32_t SND_RING_BYTES = 8192;
+
+static bool snd_open = false;
+static uint32_t snd_last = 0;  // the position last reported: it never moves back
+static uint32_t snd_volume = 0xFFFFFFFFu;
+
+// The mean of the two halves, for mono.
+static double volume_gain(uint32_t volume) {
+    return double(((volume & 0xFFFF) + (volume >> 16)) / 2) / 0xFFFF;
+}
+
+uint32_t plat_sound_open(uint32_t rate) {
+    if (snd_open) return SND_RING_BYTES;
+    if (rate == 0 || !web_sound_start(rate, SND_RING_BYTES)) return 0;
+    snd_open = true;
+    snd_last = 0;
+    if (snd_volume != 0xFFFFFFFFu) web_sound_gain(volume_gain(snd_volume));
+    return SND_RING_BYTES;
+}
+
+void plat_sound_close() {
+    if (!snd_open) return;
+    snd_open = false;
+    web_sound_stop();
+}
+
+int plat_sound_position(uint32_t* offset) {
+    if (!snd_open) return 0;
+    double played = web_sound_played();
+    if (played < 0) return 0;
+    uint32_t pos = uint32_t(uint64_t(played) % SND_RING_BYTES);
+    // The audio clock is read in steps; within one block it must not seem to go back.
+    uint32_t ahead = (pos - snd_last + SND_RING_BYTES) % SND_RING_BYTES;
+    if (ahead > SND_RING_BYTES / 2) pos = snd_last;
+    snd_last = pos;
+    *offset = pos;
+    return 1;
+}
+
+int plat_sound_write(uint32_t offset, const uint8_t* bytes, uint32_t n) {
+    if (!snd_open || offset > SND_RING_BYTES || n > SND_RING_BYTES - offset) return 0;
+    web_sound_write(offset, bytes, n);
+    return 1;
+}
+
+uint32_t plat_wave_count() {
+    return snd_open ? 1 : 0;
+}
+
+uint32_t plat_wave_volume_get() {
+    return snd_volume;
+}
+
+void plat_wave_volume_set(uint32_t volume) {
+    snd_volume = volume;
+    if (snd_open) web_sound_gain(volume_gain(volume));
+}

@@ -1,0 +1,242 @@
+// The web backend's window: key and focus events become the game's messages (with the
+// keyboard tables the SDL backend uses), the start-up console and the 8-bit display are
+// shown on the page's canvas through the palette, and the process services.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+#include "platform/common/plat_keys.h"
+#include "platform/plat_common.h"
+#include "platform/platform.h"
+#include "platform/sdl/sdl_present.h"
+#include "platform/web/web_state.h"
+
+constexpr int DISP_W = 640, DISP_H = 480;
+
+static bool window_open = false;
+static std::deque<plat_msg> messages;
+
+static plat_con_surface con;
+static bool disp_open = false;
+static std::vector<uint8_t> disp_pixels;
+static uint8_t disp_palette[1024];
+// The frame last shown, to present only what changed; the canvas's RGBA image.
+static std::vector<uint8_t> shown_pixels;
+static uint8_t shown_palette[1024];
+static std::vector<uint8_t> rgba(size_t(DISP_W) * DISP_H * 4);
+static bool present_forced = true;
+static bool frame_pending = false;
+
+static void push(uint8_t type, uint32_t value) {
+    messages.push_back(plat_msg{type, value});
+}
+
+// ---- Events from the page ---------------------------------------------------------------
+
+// The page writes the key's position name ("KeyA") here before it calls web_key.
+static char key_name[32];
+
+extern "C" EMSCRIPTEN_KEEPALIVE char* web_key_name() {
+    return key_name;
+}
+
+// mods: bit 0 Ctrl, bit 1 Alt (AltGr counts as neither); cp: the character the key
+// types (0: none). Printable characters follow the key down as text does on the SDL
+// backend; Ctrl and Alt combinations type nothing.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_key(int down, int repeat, int mods, uint32_t cp) {
+    key_name[sizeof key_name - 1] = 0;
+    int usage = plat_code_to_usb(key_name);
+    uint16_t mod = uint16_t(((mods & 1) ? 0x0040 : 0) | ((mods & 2) ? 0x0100 : 0));
+    // A lower-case letter, as a key symbol is, for Ctrl+letter.
+    int32_t sym = cp >= 'A' && cp <= 'Z' ? int32_t(cp - 'A' + 'a') : int32_t(cp);
+    if (cp >= 0x410 && cp <= 0x42F) sym = int32_t(cp + 0x20);
+    plat_key_msgs k = plat_translate_key(down != 0, usage, sym, mod, repeat != 0);
+    if (k.toggle) web_toggle_full_screen();
+    if (k.close && (messages.empty() || messages.back().type != PLAT_MSG_CLOSE))
+        push(PLAT_MSG_CLOSE, 0);
+    if (k.scan) push(down ? PLAT_MSG_KEYDOWN : PLAT_MSG_KEYUP, k.scan);
+    if (k.ch) {
+        push(PLAT_MSG_CHAR, k.ch);
+    } else if (down && !(mods & 3)) {
+        uint8_t b = plat_cp1251_byte(cp);
+        if (b) push(PLAT_MSG_CHAR, b);
+    }
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void web_activate(int on) {
+    push(PLAT_MSG_ACTIVATE, on ? 1 : 0);
+    if (on) present_forced = true;
+}
+
+// The canvas must be drawn again whole (it changed size or left full screen).
+extern "C" EMSCRIPTEN_KEEPALIVE void web_redraw() {
+    present_forced = true;
+    web_present_if_changed();
+}
+
+// ---- Window and messages ---------------------------------------------------------------
+
+int plat_window_open(const char*, int, int) {
+    if (!window_open) web_install();
+    window_open = true;
+    web_present_if_changed();
+    return 1;
+}
+
+int plat_screen_width() {
+    return web_screen_size(1);
+}
+int plat_screen_height() {
+    return web_screen_size(0);
+}
+
+void plat_cursor_show(int show) {
+    web_cursor(show);
+}
+
+int plat_msg_take(plat_msg* m) {
+    web_timer_catch_up();
+    if (messages.empty()) return 0;
+    *m = messages.front();
+    messages.pop_front();
+    return 1;
+}
+
+void plat_msg_wait() {
+    if (!messages.empty()) return;
+    web_timer_catch_up();
+    web_present_if_changed();
+    // Always a turn for the browser, however short: its events and frames come then.
+    web_sleep(web_timer_ms_to_next() < 16 ? web_timer_ms_to_next() : 16);
+    web_timer_catch_up();
+}
+
+// ---- Presentation ----------------------------------------------------------------------------
+
+void web_present_if_changed() {
+    if (frame_pending || !window_open) return;
+    bool changed;
+    if (disp_open)
+        changed = present_forced ||
+                  std::memcmp(disp_pixels.data(), shown_pixels.data(), disp_pixels.size()) ||
+                  std::memcmp(disp_palette, shown_palette, sizeof disp_palette);
+    else
+        changed = present_forced || con.dirty;
+    if (!changed) return;
+    frame_pending = true;
+    web_request_frame();
+}
+
+// Opaque canvas pixels (bytes red, green, blue, alpha) of the palette entries.
+static void palette_rgba(const uint8_t entries[1024], uint32_t out[256]) {
+    for (int i = 0; i < 256; i++)
+        out[i] = 0xFF000000u | uint32_t(entries[4 * i + 2]) << 16 |
+                 uint32_t(entries[4 * i + 1]) << 8 | entries[4 * i];
+}
+
+// Called at the animation frame that web_request_frame asked for.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_frame() {
+    frame_pending = false;
+    uint32_t* out = reinterpret_cast<uint32_t*>(rgba.data());
+    if (disp_open) {
+        std::memcpy(shown_pixels.data(), disp_pixels.data(), disp_pixels.size());
+        std::memcpy(shown_palette, disp_palette, sizeof disp_palette);
+        uint32_t table[256];
+        palette_rgba(shown_palette, table);
+        sdl_convert_frame(shown_pixels.data(), DISP_W, table, rgba.data(), DISP_W * 4, DISP_W,
+                          DISP_H);
+    } else {
+        con.dirty = false;
+        for (size_t i = 0; i < con.px.size(); i++) {
+            uint32_t c = con.px[i];
+            out[i] = 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+        }
+    }
+    present_forced = false;
+    web_show_rgba(rgba.data(), DISP_W, DISP_H);
+}
+
+// ---- Start-up console surface --------------------------------------------------------
+
+void plat_con_client(int* left, int* top, int* right, int* bottom) {
+    *left = 0;
+    *top = 0;
+    *right = PLAT_CON_W;
+    *bottom = PLAT_CON_H;
+}
+
+void plat_con_pixel(int x, int y, uint32_t rgb) {
+    plat_con_surface_pixel(con, x, y, rgb);
+}
+
+void plat_con_fill_bg(int left, int top, int right, int bottom) {
+    plat_con_surface_fill_bg(con, left, top, right, bottom);
+}
+
+void plat_con_copy(int sx, int sy, int width, int height, int dx, int dy) {
+    plat_con_surface_copy(con, sx, sy, width, height, dx, dy);
+}
+
+void plat_con_log(const char*) {
+    if (!disp_open) web_present_if_changed();
+}
+
+// ---- Display ---------------------------------------------------------------------------
+
+int plat_display_open(uint8_t** pixels, int32_t* pitch, int32_t* height) {
+    if (!disp_open) {
+        disp_pixels.assign(size_t(DISP_W) * DISP_H, 0);
+        shown_pixels.assign(disp_pixels.size(), 0);
+        std::memset(disp_palette, 0, sizeof disp_palette);
+        std::memset(shown_palette, 0, sizeof shown_palette);
+        disp_open = true;
+        present_forced = true;
+    }
+    *pixels = disp_pixels.data();
+    *pitch = DISP_W;
+    *height = DISP_H;
+    return 1;
+}
+
+void plat_display_close() {
+    if (!disp_open) return;
+    disp_open = false;
+    // The canvas goes black rather than back to the start-up log.
+    std::fill(con.px.begin(), con.px.end(), 0);
+    con.dirty = true;
+}
+
+void plat_display_palette(const uint8_t entries[1024]) {
+    std::memcpy(disp_palette, entries, sizeof disp_palette);
+}
+
+void plat_display_restore() {
+    present_forced = true;
+}
+
+// ---- Process ----------------------------------------------------------------------------
+
+uint32_t plat_calendar_time() {
+    return uint32_t(std::time(nullptr));
+}
+
+// The page loads the archive into this folder.
+const char* plat_exe_dir() {
+    return "/game/";
+}
+
+void plat_file_saved(const char*) {
+    web_persist();
+}
+
+void plat_exit(int code) {
+    plat_timer_stop();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    web_halt(code);
+}
