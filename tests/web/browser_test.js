@@ -20,25 +20,48 @@ const SHOTS = path.join(ROOT, 'build-web/browser-test');
 // Waits are for states, not for times: generous, since a busy 2-core machine is slow.
 const STATE_MS = 90000;
 
-const SC = {ENTER: 0x1c, A: 0x1e, ESC: 0x01};
+// ---- The same keys in both builds ------------------------------------------------------
 
-// ---- The headless build's frames for the same keys -------------------------------------
+// Each stage is a screen that waits for keys: the browser presses them once its canvas
+// shows the frame that the headless build shows at that point. Menus have a sound scope
+// in their first 128 columns, which follows the music and is left out of the match.
+const E = 'Enter', DOWN = 'ArrowDown', LEFT = 'ArrowLeft';
+const STAGES = [
+  {frame: 'intro', keys: [E]},
+  {frame: 'story', keys: [E]},
+  {frame: 'menu', scope: true, keys: [DOWN, E]},                       // SOUND SETUP
+  {frame: 'sound', scope: true, keys: [DOWN, LEFT, LEFT]},             // music 48 -> 40
+  {frame: 'sound-changed', scope: true, keys: [DOWN, DOWN, DOWN, DOWN, DOWN, E]},  // BACK
+  {frame: 'menu-back', scope: true, keys: [DOWN, E]},
+  {frame: 'sound-again', scope: true, keys: [DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, E]},
+  {frame: 'menu-back2', scope: true, keys: [E]},                       // START GAME
+  {frame: 'title', keys: [E, E, 'Escape']},  // the level, its start, leaving the game
+  {frame: 'menu-after-game', scope: true, keys: [DOWN, DOWN, DOWN, DOWN, DOWN, DOWN]},
+  {frame: 'menu-quit', scope: true, keys: [E]},                        // QUIT
+];
+const SCAN = {Enter: 0x1c, ArrowDown: 0x50, ArrowLeft: 0x4b, Escape: 0x01};
 
-// Each stage waits for a key; the headless run presses it at the tick given and takes
-// the shot just before. The browser presses the same key once its canvas shows the shot.
+// The headless run: a shot at each stage, then its keys 100 ticks apart, and 300 ticks
+// for the next screen to settle.
 function headlessFrames(dir) {
-  const script = [
-    `5 shot ${dir}/intro.png`, `10 key ${SC.ENTER}`,
-    `390 shot ${dir}/story.png`, `400 key ${SC.ENTER}`,
-    `890 shot ${dir}/title.png`,
-  ].join('\n') + '\n';
-  fs.writeFileSync(path.join(dir, 'script.txt'), script);
-  execFileSync(HEADLESS, ['--script', path.join(dir, 'script.txt'), '--max-ticks', '900'],
+  const lines = [];
+  let tick = 5;
+  for (const st of STAGES) {
+    lines.push(`${tick} shot ${dir}/${st.frame}.png`);
+    tick += 5;
+    for (const k of st.keys) {
+      lines.push(`${tick} key ${SCAN[k]}`);
+      tick += 100;
+    }
+    tick += 300;
+  }
+  fs.writeFileSync(path.join(dir, 'script.txt'), lines.join('\n') + '\n');
+  execFileSync(HEADLESS, ['--script', path.join(dir, 'script.txt'), '--max-ticks', String(tick)],
                {cwd: dir, stdio: ['ignore', 'ignore', 'inherit']});
   const frames = {};
-  for (const name of ['intro', 'story', 'title'])
-    frames[name] = PNG.sync.read(fs.readFileSync(path.join(dir, name + '.png'))).data
-                       .toString('base64');
+  for (const st of STAGES)
+    frames[st.frame] = PNG.sync.read(fs.readFileSync(path.join(dir, st.frame + '.png'))).data
+                           .toString('base64');
   return frames;
 }
 
@@ -65,16 +88,18 @@ function serve() {
 // ---- Canvas probes -------------------------------------------------------------------------
 
 // Pixels of the 640 x 480 canvas that differ from a frame (RGBA, base64).
-async function differing(page, frame) {
-  return page.evaluate((b64) => {
+async function differing(page, frame, fromX = 0) {
+  return page.evaluate(([b64, fromX]) => {
     const c = document.getElementById('screen');
     const got = c.getContext('2d').getImageData(0, 0, 640, 480).data;
     const want = Uint8Array.from(atob(b64), (ch) => ch.charCodeAt(0));
     let n = 0;
-    for (let i = 0; i < got.length; i += 4)
+    for (let i = 0; i < got.length; i += 4) {
+      if ((i >> 2) % 640 < fromX) continue;
       if (got[i] !== want[i] || got[i + 1] !== want[i + 1] || got[i + 2] !== want[i + 2]) n++;
+    }
     return n;
-  }, frame);
+  }, [frame, fromX]);
 }
 
 async function pixel(page, x, y) {
@@ -107,12 +132,22 @@ async function until(what, check, page) {
   assert.fail(`${what}: not reached within ${STATE_MS / 1000} s (last: ${last})`);
 }
 
-async function untilFrame(page, frames, name) {
-  await until(`the ${name} frame`, async () => {
-    const n = await differing(page, frames[name]);
+async function untilStage(st) {
+  await until(`the ${st.frame} frame`, async () => {
+    const n = await differing(page, frames[st.frame], st.scope ? 128 : 0);
     return n === 0 || `${n} pixels differ`;
   }, page);
 }
+
+// Keys at a player's pace, so that each reaches the game's poll on its own.
+async function press(keys) {
+  for (const k of keys) {
+    await page.keyboard.press(k);
+    await new Promise((r) => setTimeout(r, 150));
+  }
+}
+
+const stage = (name) => STAGES.find((st) => st.frame === name);
 
 async function notice(page) {
   return page.evaluate(() => {
@@ -148,6 +183,7 @@ let skipReason = '';
 const problems = [];
 
 before(async () => {
+  fs.rmSync(SHOTS, {recursive: true, force: true});
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tqworm-web-'));
   frames = headlessFrames(dir);
   fs.rmSync(dir, {recursive: true, force: true});
@@ -189,27 +225,30 @@ async function startPage() {
 test('the intro shows the same frame as the headless build', async (t) => {
   if (skipReason) return t.skip(skipReason);
   await startPage();
-  await untilFrame(page, frames, 'intro');
-  // The logo's top left corner is where the intro puts it.
-  const corner = await pixel(page, 184 + 100, 64 + 20);
-  assert.notDeepStrictEqual(corner, [0, 0, 0], 'the logo is drawn at (184, 64)');
+  await untilStage(stage('intro'));
+  // The logo: drawn from (184, 64), on a black screen.
+  assert.notDeepStrictEqual(await pixel(page, 184 + 100, 64 + 20), [0, 0, 0]);
+  assert.deepStrictEqual(await pixel(page, 180, 60), [0, 0, 0]);
   await shot(page, '1-intro');
 });
 
-test('keys lead through the story to the first level, whose title matches', async (t) => {
+test('keys lead through the story and the menus to the first level, frame for frame',
+     async (t) => {
   if (skipReason) return t.skip(skipReason);
-  await page.keyboard.press('Enter');
-  await untilFrame(page, frames, 'story');
-  await page.keyboard.press('Enter');
-  await untilFrame(page, frames, 'title');
-  await shot(page, '2-title');
+  for (const st of STAGES.slice(0, STAGES.indexOf(stage('title')))) {
+    await untilStage(st);
+    if (st.frame === 'sound-changed') await shot(page, '2-sound-setup');
+    await press(st.keys);
+  }
+  await untilStage(stage('title'));
+  await shot(page, '3-title');
 });
 
-test('a key starts the level, the worm moves, the speed keys are taken', async (t) => {
+test('a key starts the level and the worm moves', async (t) => {
   if (skipReason) return t.skip(skipReason);
   const scene = () => digest(page, 0, 0, 560, 480);
   const title = await scene();
-  await page.keyboard.press('Enter');
+  await press([E]);
   // The scene waits, drawn, for the key that starts the worm.
   let last = title;
   await until('the level waiting for its start', async () => {
@@ -218,33 +257,41 @@ test('a key starts the level, the worm moves, the speed keys are taken', async (
     last = now;
     return ready || 'drawing';
   }, page);
-  await page.keyboard.press('Enter');
-  for (let step = 0; step < 2; step++) {
+  await press([E]);
+  for (let step = 0; step < 3; step++) {
     const before = await scene();
     await until('a step of the worm', async () => (await scene()) !== before ||
         'the scene is unchanged', page);
   }
-  await shot(page, '3-play');
-  for (let i = 0; i < 3; i++) await page.keyboard.press('KeyA');  // faster: 7 -> 4
+  await shot(page, '4-play');
+  await press(['Escape']);
 });
 
-test('a settings change survives a reload', async (t) => {
+test('QUIT saves, and the setting is there after a reload', async (t) => {
   if (skipReason) return t.skip(skipReason);
-  // Esc ends the game; the program ends through its quit path, which saves.
-  await page.keyboard.press('Escape');
+  for (const name of ['menu-after-game', 'menu-quit']) {
+    await untilStage(stage(name));
+    await press(stage(name).keys);
+  }
   await until('the end of the program', async () => {
     const text = await notice(page);
-    if (text.startsWith('The game has ended')) return true;
-    await page.keyboard.press('Escape');
-    return text || 'running';
+    return text.startsWith('The game has ended') || text || 'running';
   }, page);
-  await shot(page, '4-ended');
+  await shot(page, '5-ended');
   await page.reload();
   await startPage();
+  for (const name of ['intro', 'story']) {
+    await untilStage(stage(name));
+    await press(stage(name).keys);
+  }
+  await untilStage(stage('menu'));
+  await press([DOWN, E]);
+  // The sound page as the headless build shows it with music volume 40.
+  await untilStage(stage('sound-again'));
   const cfg = await storedSettings(page);
   assert.ok(cfg, 'tq.cfg is kept in the browser');
   assert.strictEqual(cfg.length, 425);
-  assert.strictEqual(cfg[416] | cfg[417] << 8, 4, 'the step delay set with A');
+  assert.strictEqual(cfg[419], 40, 'the music volume');
 });
 
 test('the console shows no error', async (t) => {
