@@ -46,3 +46,7 @@ bool art_load(const std::string& path, std::vector<glyph_art>& out, std::string&
 // Font colours: every glyph row y gets font_band(y); the shadow is FONT_SHADOW.
 uint8_t font_band(int y);
 constexpr uint8_t FONT_SHADOW = 210;
+
+// The crest's medallion with its box and worm (no ribbon or title), for the desktop icons:
+// the image, and the centre and outer radius of the round medallion in it.
+image8 crest_icon_source(int* cx, int* cy, int* radius);

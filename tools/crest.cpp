@@ -219,14 +219,20 @@ void ribbon(image8& im, int y0, int h) {
         }
 }
 
-bool gen_crest(const std::string& content_dir, entry_map& out, std::string& err) {
-    std::vector<glyph_art> art;
-    if (!art_load(font_path(content_dir), art, err)) return false;
+// The medallion with its box and worm, as both the logo and the desktop icon show it.
+image8 crest_emblem() {
     image8 im(LOGO_W, LOGO_H);
     medallion(im);
     const box_view b{CX - 48, CY - 28, 6, 8};
     box(im, b);
     worm(im, b);
+    return im;
+}
+
+bool gen_crest(const std::string& content_dir, entry_map& out, std::string& err) {
+    std::vector<glyph_art> art;
+    if (!art_load(font_path(content_dir), art, err)) return false;
+    image8 im = crest_emblem();
     const char* title = "TORQUAL RUDO";
     int gap = 3;
     while (gap > 0 && text_width(art, title, 2, gap) > LOGO_W - 56) --gap;
@@ -242,3 +248,10 @@ bool gen_crest(const std::string& content_dir, entry_map& out, std::string& err)
 TQ_CONTENT_GEN("title logo", 30, gen_crest);
 
 }  // namespace
+
+image8 crest_icon_source(int* cx, int* cy, int* radius) {
+    *cx = CX;
+    *cy = CY;
+    *radius = RIM_OUT;
+    return crest_emblem();
+}

@@ -1,0 +1,117 @@
+// "icons": the desktop icon set (hicolor, several sizes) drawn from the crest's medallion
+// in the game's palette, area-averaged down to each size, as RGBA PNGs.
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "content.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int ICON_SIZES[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+struct rgba_image {
+    int side = 0;
+    std::vector<uint8_t> px;  // side * side * 4, straight (not premultiplied) alpha
+};
+
+// The disc inscribed in the src_side-pixel square at (x0, y0), drawn `side` pixels wide in
+// the middle of an icon of `size` pixels. Each icon pixel averages the source area it covers, weighted by coverage,
+// in premultiplied alpha so transparent pixels lend no colour to the rim.
+rgba_image icon_render(const image8& src, int x0, int y0, int src_side, int size,
+                       const palette_src& pal) {
+    const int side = std::min(src_side, size - 2 * std::max(1, size / 16));
+    const int margin = (size - side) / 2;
+    const double scale = double(src_side) / side;
+    rgba_image out;
+    out.side = size;
+    out.px.assign(size_t(size) * size * 4, 0);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            double acc[4] = {0, 0, 0, 0}, area = 0;
+            const double sx0 = x * scale, sx1 = (x + 1) * scale;
+            const double sy0 = y * scale, sy1 = (y + 1) * scale;
+            for (int sy = int(sy0); sy < int(std::ceil(sy1)); ++sy)
+                for (int sx = int(sx0); sx < int(std::ceil(sx1)); ++sx) {
+                    const double w = (std::min(sx1, sx + 1.0) - std::max(sx0, double(sx))) *
+                                     (std::min(sy1, sy + 1.0) - std::max(sy0, double(sy)));
+                    area += w;
+                    const double dx = sx + 0.5 - src_side / 2.0, dy = sy + 0.5 - src_side / 2.0;
+                    const int c = src.at(x0 + sx, y0 + sy);
+                    if (c < 0 || 4 * (dx * dx + dy * dy) > double(src_side) * src_side) continue;
+                    for (int k = 0; k < 3; ++k) {
+                        const int v = pal.rgb[size_t(c) * 3 + k];  // 6-bit level
+                        acc[k] += w * ((v << 2) | (v >> 4));
+                    }
+                    acc[3] += w;
+                }
+            uint8_t* p = &out.px[(size_t(y + margin) * size + x + margin) * 4];
+            if (acc[3] <= 0) continue;
+            for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::lround(acc[k] / acc[3]));
+            p[3] = uint8_t(std::lround(255 * acc[3] / area));
+        }
+    return out;
+}
+
+bool png_write_rgba(const std::string& path, const rgba_image& img) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(img.side), png_uint_32(img.side), 8,
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < img.side; ++y)
+        png_write_row(png, &img.px[size_t(y) * img.side * 4]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
+int run_icons(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: tqtool icons CONTENT_DIR OUT_DIR\n");
+        return 2;
+    }
+    palette_src pal;
+    std::string err;
+    if (!pal_load(pal_path(argv[1]), pal, err)) {
+        std::fprintf(stderr, "tqtool: %s\n", err.c_str());
+        return 1;
+    }
+    int cx = 0, cy = 0, radius = 0;
+    const image8 src = crest_icon_source(&cx, &cy, &radius);
+    for (int size : ICON_SIZES) {
+        const fs::path dir = fs::path(argv[2]) / (std::to_string(size) + "x" +
+                                                  std::to_string(size)) / "apps";
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        const std::string file = (dir / "tqworm.png").string();
+        // Below 64 pixels the rim and the grid would blur into each other: the small icons
+        // show the box and its worm on the medallion's field, closer up.
+        const int r = size < 64 ? radius * 3 / 5 : radius, y = size < 64 ? cy - 4 : cy;
+        const rgba_image icon = icon_render(src, cx - r, y - r, 2 * r, size, pal);
+        if (ec || !png_write_rgba(file, icon)) {
+            std::fprintf(stderr, "tqtool: %s: cannot write\n", file.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+TQ_TOOL_COMMAND("icons", "icons CONTENT_DIR OUT_DIR   the desktop icons (hicolor sizes)",
+                run_icons);
