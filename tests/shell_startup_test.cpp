@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/rhf_writer.h"
+#include "support/sandbox.h"
 
 namespace fs = std::filesystem;
 
@@ -18,43 +19,6 @@ namespace {
 
 const std::string banner = "\nTORQUAL RUDO VODEDOVEV V1.10\n\n";
 const std::string exit_prompt = "  press any key to exit...\n";
-
-// A fresh folder with a private copy of the program in bin/ (so no archive lies next
-// to the executable) and an empty working folder run/.
-struct sandbox {
-    fs::path root, run;
-    fs::path program;
-
-    explicit sandbox(const char* program_name = "tqworm-headless") {
-        char tmpl[] = "/tmp/tq_startup_XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        root = d ? d : "/tmp";
-        run = root / "run";
-        fs::create_directories(run);
-        fs::create_directories(root / "bin");
-        program = root / "bin" / program_name;
-        fs::copy_file(fs::path(TQ_BIN_DIR) / program_name, program);
-    }
-    ~sandbox() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-
-    // Runs with the script text; returns the exit code, fills log with the console's bytes.
-    int start(const std::string& script, const std::string& words, std::string& log,
-              const std::string& runner = "") {
-        std::ofstream(run / "s.txt") << script;
-        std::string cmd = "cd '" + run.string() + "' && '" + program.string() +
-                          "' --script s.txt --log log.txt " + runner + " -- " + words +
-                          " >out.txt 2>&1";
-        int status = std::system(cmd.c_str());
-        std::ifstream in(run / "log.txt", std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        log = ss.str();
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-};
 
 TEST(ShellStartup, EmptyFolderReportsTheMissingArchive) {
     sandbox box;

@@ -14,5 +14,6 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
 [[noreturn]] void quit_path();
 
 // Finds "tq.rhf": the current directory, next to the executable, the data directory.
-// Returns the path to open (the plain name when none exists).
-const char* archive_path();
+// Returns the path to open (the plain name when none exists); *place, when given, says
+// which of them it was (ARCHIVE_HERE, ... of shell/settings.h).
+const char* archive_path(uint8_t* place = nullptr);

@@ -1,6 +1,9 @@
 // The program's entry: start-up in its fixed order with the log in the ordinary window,
 // then the intro, the main flow, and the two ways out (the quit path and app_shutdown).
+#include <unistd.h>
+
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "app/app.h"
@@ -35,23 +38,73 @@ static bool file_exists(const std::string& path) {
     return true;
 }
 
-const char* archive_path() {
+const char* archive_path(uint8_t* place) {
     static std::string path;
     const std::string candidates[] = {
         "tq.rhf",
         std::string(plat_exe_dir()) + "tq.rhf",
         std::string(TQ_DATA_DIR) + "/tq.rhf",
-        // An installed tree moved elsewhere (cmake --install --prefix DIR).
+        // An installed tree moved elsewhere (cmake --install --prefix DIR, an unpacked package).
         plat_exe_dir()[0] ? std::string(plat_exe_dir()) + "../share/tqworm/tq.rhf" : "",
     };
+    const uint8_t places[] = {ARCHIVE_HERE, ARCHIVE_BESIDE_PROGRAM, ARCHIVE_INSTALLED,
+                              ARCHIVE_INSTALLED};
     path = candidates[0];
-    for (const std::string& c : candidates) {
-        if (!c.empty() && file_exists(c)) {
-            path = c;
+    if (place) *place = ARCHIVE_MISSING;
+    for (size_t i = 0; i < std::size(candidates); ++i) {
+        if (!candidates[i].empty() && file_exists(candidates[i])) {
+            path = candidates[i];
+            if (place) *place = places[i];
             break;
         }
     }
     return path.c_str();
+}
+
+// -h/--help and --version: what a Linux program answers on standard output, at once.
+static void app_info(uint8_t info) {
+#ifdef TQ_V110
+    const char* program = "tqworm110";
+#else
+    const char* program = "tqworm";
+#endif
+    if (info == CMDLINE_VERSION) {
+        std::printf("%s\n", menu_version);
+        return;
+    }
+    uint8_t place = ARCHIVE_MISSING;
+    std::string archive = archive_path(&place);
+    settings_locate(place);
+    if (place == ARCHIVE_MISSING) archive += " (not found)";
+    std::string settings = settings_path();
+    if (settings.find('/') == std::string::npos) {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd)) settings = std::string(cwd) + "/" + settings;
+    }
+    std::printf(
+        "usage: %s [-nosound] [-file LEVELS.TXT] [-h | --help] [--version]\n"
+        "TORQUAL RUDO VODEDOVEV %s: steer a worm over the faces of boxes, eat the charges\n"
+        "and leave each level by its exit before the time runs out.\n"
+        "\n"
+        "  -nosound       play without sound\n"
+        "  -file FILE     play the levels of a level script instead of the built-in ones\n"
+        "  -h, --help     show this help and exit\n"
+        "  --version      show the version and exit\n"
+        "\n"
+        "Files:\n"
+        "  %s\n"
+        "      the archive: every picture, sound, song and built-in level (read)\n"
+        "  %s\n"
+        "      settings and the hall of fame (read at start, written on quitting from the menu)\n"
+        "      kept there because %s\n"
+        "\n"
+        "Keys: the arrows steer (ABSOLUTE: the worm goes the arrow's way; RELATIVE: it turns\n"
+        "left or right), Shift held boosts, A and Z (keypad + and -) change the speed, P pauses,\n"
+        "T toggles training before the start, Esc leaves the game. In the menus: Up and Down\n"
+        "choose, Left and Right change a value, Enter selects. Alt+Enter: full screen or window.\n"
+        "\n"
+        "The manual: man 6 tqworm (in the source tree: man -l dist/tqworm.6)\n",
+        program, menu_version, archive.c_str(), settings.c_str(), settings_reason());
 }
 
 // Prepares the mixer in any case; opens the device, loads the instrument library and sets
@@ -107,6 +160,13 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
     (void)instance;
     (void)prev_instance;
     (void)show_cmd;  // the backend shows its window as it opens it
+    if (!cmd_line) cmd_line = "";
+
+    // --help and --version answer before any window opens.
+    if (uint8_t info = cmdline_info(cmd_line)) {
+        app_info(info);
+        return 0;
+    }
 
     // 1-2. The window class is the backend's own; the window is centred on the desktop.
     if (!plat_window_open("TQ", 640, 480)) return 0;
@@ -123,7 +183,9 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
     con_print("\nTORQUAL RUDO VODEDOVEV V1.10\n\n");
 
     // 4-5.
-    if (rhf_open(archive_path()) == 0) fatal_error("! rhf_open failed\n");
+    uint8_t archive_place = ARCHIVE_MISSING;
+    const std::string archive = archive_path(&archive_place);
+    if (rhf_open(archive.c_str()) == 0) fatal_error("! rhf_open failed\n");
     con_print(". rhf_open OK\n");
     uint32_t not_read = rhf_load();
     rhf_close();
@@ -134,14 +196,16 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
     if (obj_patch() == 0) fatal_error("! obj_patch failed\n");
     con_print(". obj_patch OK\n");
 
-    // 7. hs_table, hs_name, the defaults and "tq.cfg".
+    // 7. hs_table, hs_name, the defaults and "tq.cfg", kept where the archive says.
+    settings_locate(archive_place);
     settings_read();
 
     // 8.
     if (!scene_table_alloc() || !span_table_alloc()) fatal_error("! out of memory\n");
 
     // 9.
-    cmdline_scan(cmd_line ? cmd_line : "");
+    cmdline_report = 1;
+    cmdline_scan(cmd_line);
 
     // levels
     levels_startup();

@@ -2,9 +2,14 @@
 // and the word tokenizer that the level-script reader shares.
 #include "shell/settings.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "platform/platform.h"
 #include "shell/console.h"
@@ -28,9 +33,69 @@ char tok_buf[128] = {};
 char ext_file[128] = {};
 uint8_t ext_file_set = 0;
 
-static const char settings_name[] = "tq.cfg";
-static const char settings_temp[] = "tq.cfg.new";
+uint8_t cmdline_report = 0;
+
+// Where "tq.cfg" is kept: the current directory until settings_locate says otherwise.
+static std::string settings_dir;  // "" for the current directory
+static std::string settings_name = "tq.cfg";
+static std::string settings_temp = "tq.cfg.new";
+static std::string settings_why = "the game has not looked for its archive yet";
 static const uint8_t absolute_mark[4] = {'A', 'B', 'S', 'O'};
+
+static bool file_exists(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The user's data folder for the game, as the XDG base directories define it; "" when
+// neither XDG_DATA_HOME (an absolute path) nor HOME is set.
+static std::string settings_user_dir() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/tqworm";
+    const char* home = std::getenv("HOME");
+    if (home && home[0]) return std::string(home) + "/.local/share/tqworm";
+    return "";
+}
+
+void settings_locate(uint8_t archive_place) {
+    settings_dir.clear();
+    if (file_exists("tq.cfg")) {
+        settings_why = "a tq.cfg was already in the current directory";
+    } else if (archive_place == ARCHIVE_HERE) {
+        settings_why = "the game runs portably (its archive is in the current directory)";
+    } else if (archive_place == ARCHIVE_BESIDE_PROGRAM) {
+        settings_why = "the game runs portably (its archive is beside the program)";
+    } else if (archive_place == ARCHIVE_MISSING) {
+        settings_why = "no archive was found, so the game stays in the current directory";
+    } else {
+        settings_dir = settings_user_dir();
+        settings_why = settings_dir.empty()
+                           ? "the game is installed, but neither XDG_DATA_HOME nor HOME is set"
+                           : "the game is installed: the user's data folder, made on the first write";
+    }
+    std::string prefix = settings_dir.empty() ? "" : settings_dir + "/";
+    settings_name = prefix + "tq.cfg";
+    settings_temp = prefix + "tq.cfg.new";
+}
+
+const char* settings_path() {
+    return settings_name.c_str();
+}
+
+const char* settings_reason() {
+    return settings_why.c_str();
+}
+
+// Makes the folder and its missing parents (like mkdir -p); false when it cannot be made.
+static bool make_dirs(const std::string& dir) {
+    for (size_t i = 1; i <= dir.size(); ++i) {
+        if (i < dir.size() && dir[i] != '/') continue;
+        std::string part = dir.substr(0, i);
+        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st;
+    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 // Reads up to size bytes over dst; a field cut short keeps the bytes it had.
 static void read_field(std::FILE* f, void* dst, size_t size) {
@@ -38,7 +103,7 @@ static void read_field(std::FILE* f, void* dst, size_t size) {
 }
 
 void settings_read() {
-    std::FILE* f = std::fopen(settings_name, "rb");
+    std::FILE* f = std::fopen(settings_name.c_str(), "rb");
     settings_read_stream(f);
     if (f) std::fclose(f);
 }
@@ -113,16 +178,18 @@ void settings_write() {
 
     // Written beside the stored file and renamed over it, so that a failed write (a full
     // disk, a read-only folder) leaves the old settings and high scores as they were.
-    std::FILE* f = std::fopen(settings_temp, "wb");
+    // The user's data folder is made on the first write.
+    if (!settings_dir.empty() && !make_dirs(settings_dir)) return;
+    std::FILE* f = std::fopen(settings_temp.c_str(), "wb");
     if (!f) return;
     bool ok = std::fwrite(image, 1, sizeof image, f) == sizeof image;
     ok = std::fflush(f) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(settings_temp, settings_name) != 0) {
-        std::remove(settings_temp);
+    if (!ok || std::rename(settings_temp.c_str(), settings_name.c_str()) != 0) {
+        std::remove(settings_temp.c_str());
         return;
     }
-    plat_file_saved(settings_name);
+    plat_file_saved(settings_name.c_str());
 }
 
 static bool tok_separator(char c) {
@@ -175,6 +242,30 @@ void cmdline_scan(const char* cmd_line) {
         } else if (std::strcmp(tok_buf + 1, "nosound") == 0) {
             con_print("* sound is disabled\n");
             sound_off.fetch_add(1);
+        } else if (cmdline_report && cmdline_info_option(tok_buf) == 0) {
+            std::fprintf(stderr, "tqworm: unknown option %s ignored (tqworm --help lists them)\n",
+                         tok_buf);
         }
     }
+}
+
+uint8_t cmdline_info_option(const char* word) {
+    if (!std::strcmp(word, "-h") || !std::strcmp(word, "--help")) return CMDLINE_HELP;
+    if (!std::strcmp(word, "--version")) return CMDLINE_VERSION;
+    return 0;
+}
+
+uint8_t cmdline_info(const char* cmd_line) {
+    tok_cursor = cmd_line;
+    uint8_t wanted = 0;
+    while (next_token()) {
+        if (!std::strcmp(tok_buf, "-file")) {
+            next_token();  // the file name, whatever it looks like
+            continue;
+        }
+        uint8_t info = cmdline_info_option(tok_buf);
+        if (info == CMDLINE_HELP) return info;
+        if (info) wanted = info;
+    }
+    return wanted;
 }

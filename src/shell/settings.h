@@ -27,6 +27,15 @@ constexpr uint32_t SETTINGS_SIZE = 421;
 constexpr uint32_t SETTINGS_SIZE = 425;
 #endif
 
+// Where "tq.cfg" is kept, from where start-up found the archive: the current directory
+// when a "tq.cfg" is already there or the game runs portably (archive in the current
+// directory or beside the program); for an installed game, $XDG_DATA_HOME/tqworm/
+// (~/.local/share/tqworm/ by default), made on the first write.
+enum : uint8_t { ARCHIVE_MISSING, ARCHIVE_HERE, ARCHIVE_BESIDE_PROGRAM, ARCHIVE_INSTALLED };
+void settings_locate(uint8_t archive_place);
+const char* settings_path();    // the file read and written ("tq.cfg" until located)
+const char* settings_reason();  // why it is there, one line for --help
+
 void settings_read();
 // The defaults, then the fields from f (none when f is null); f stays open.
 void settings_read_stream(std::FILE* f);
@@ -41,3 +50,11 @@ bool next_token();
 extern char ext_file[128];
 extern uint8_t ext_file_set;
 void cmdline_scan(const char* cmd_line);
+// 1: cmdline_scan reports options it does not know on standard error (start-up sets it).
+extern uint8_t cmdline_report;
+
+// The options of a Linux program, answered before the window opens: -h/--help wins over
+// --version; 0 when neither is given. The word after -file is a name, not an option.
+enum : uint8_t { CMDLINE_HELP = 1, CMDLINE_VERSION = 2 };
+uint8_t cmdline_info(const char* cmd_line);
+uint8_t cmdline_info_option(const char* word);
