@@ -330,16 +330,16 @@ struct compiler {
         // A jump to entry x is written for the player as x - 1: it advances before playing.
         // Entry 0 is reached through the last entry, whose successor is the end mark.
         module.clear();
-        tkm_begin(module);
-        if (tempo >= 0) tkm_tempo(module, uint8_t(tempo));
-        if (speed >= 0) tkm_speed(module, uint8_t(speed));
-        for (const auto& [name, e] : own.by_name) tkm_instrument(module, e.slot, e.inst, true);
+        tkm_put_begin(module);
+        if (tempo >= 0) tkm_put_tempo(module, uint8_t(tempo));
+        if (speed >= 0) tkm_put_speed(module, uint8_t(speed));
+        for (const auto& [name, e] : own.by_name) tkm_put_instrument(module, e.slot, e.inst, true);
         std::set<int> done;
         for (const auto& [num, r] : insts)
-            if (done.insert(r.slot).second) tkm_instrument(module, r.slot, r.inst, false);
+            if (done.insert(r.slot).second) tkm_put_instrument(module, r.slot, r.inst, false);
         if (!order.empty()) {
             std::vector<uint8_t> o(order.begin(), order.end());
-            tkm_order(module, o);
+            tkm_put_order(module, o);
         }
         for (auto& [num, data] : patterns) {
             // Jump targets: rewrite each B command's info.
@@ -366,9 +366,9 @@ struct compiler {
                 ++i;
             }
             if (data.size() > 0xFFFF) return fail(1, "pattern " + std::to_string(num) + " too large");
-            tkm_pattern(module, uint8_t(num), data);
+            tkm_put_pattern(module, uint8_t(num), data);
         }
-        tkm_end(module);
+        tkm_put_end(module);
         return true;
     }
 };
@@ -432,6 +432,30 @@ int run_module(int argc, char** argv) {
     return 0;
 }
 TQ_TOOL_COMMAND("module", "module SRC OUT.TKM [--library LIB.inst]", run_module);
+
+int run_import_mod(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: tqtool import-mod SONG.mod OUT.TKM\n");
+        return 2;
+    }
+    std::vector<uint8_t> in, module;
+    if (!file_read(argv[1], in)) {
+        std::fprintf(stderr, "tqtool import-mod: %s: cannot read\n", argv[1]);
+        return 1;
+    }
+    std::string err, warning;
+    if (!mod_import(in.data(), in.size(), module, err, warning)) {
+        std::fprintf(stderr, "tqtool import-mod: %s: %s\n", argv[1], err.c_str());
+        return 1;
+    }
+    if (!warning.empty()) std::fprintf(stderr, "tqtool import-mod: %s: %s\n", argv[1], warning.c_str());
+    if (!file_write(argv[2], module)) {
+        std::fprintf(stderr, "tqtool import-mod: %s: cannot write\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
+TQ_TOOL_COMMAND("import-mod", "import-mod SONG.mod OUT.TKM", run_import_mod);
 
 // The content build: the library, every song, and modules made elsewhere (.TKM files, for
 // example imported ones) copied as they are.

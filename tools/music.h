@@ -23,14 +23,14 @@ struct tkm_inst {
 bool synth_recipe(const std::string& recipe, tkm_inst& out, std::string& err, int& err_col);
 
 // Module chunks, appended to a byte buffer that starts with tkm_begin.
-void tkm_begin(std::vector<uint8_t>& m);
-void tkm_tempo(std::vector<uint8_t>& m, uint8_t tempo);
-void tkm_speed(std::vector<uint8_t>& m, uint8_t speed);
+void tkm_put_begin(std::vector<uint8_t>& m);
+void tkm_put_tempo(std::vector<uint8_t>& m, uint8_t tempo);
+void tkm_put_speed(std::vector<uint8_t>& m, uint8_t speed);
 // An "I" chunk (header and sample) or, with_sample false, an "F" chunk (header only).
-void tkm_instrument(std::vector<uint8_t>& m, uint8_t slot, const tkm_inst& in, bool with_sample);
-void tkm_order(std::vector<uint8_t>& m, const std::vector<uint8_t>& order);
-void tkm_pattern(std::vector<uint8_t>& m, uint8_t number, const std::vector<uint8_t>& packed);
-void tkm_end(std::vector<uint8_t>& m);
+void tkm_put_instrument(std::vector<uint8_t>& m, uint8_t slot, const tkm_inst& in, bool with_sample);
+void tkm_put_order(std::vector<uint8_t>& m, const std::vector<uint8_t>& order);
+void tkm_put_pattern(std::vector<uint8_t>& m, uint8_t number, const std::vector<uint8_t>& packed);
+void tkm_put_end(std::vector<uint8_t>& m);
 
 // One event of a row, packed as the player reads it.
 struct tkm_event {
@@ -54,3 +54,9 @@ struct tkm_library {
 };
 bool song_compile(const std::string& path, const std::string& text, const tkm_library* library,
                   std::vector<uint8_t>& module, tkm_library* samples_out, std::string& err);
+
+// Converts a 4-channel, 31-sample .mod (signatures M.K., M!K!, FLT4, 4CHN) into a module:
+// samples into slots 32..62, each effect as its nearest command. False with a one-line
+// err on a file it cannot read whole; warning tells what did not fit or had no equal.
+bool mod_import(const uint8_t* data, size_t size, std::vector<uint8_t>& module, std::string& err,
+                std::string& warning);

@@ -327,11 +327,11 @@ void put32(std::vector<uint8_t>& b, uint32_t v) {
 }
 }  // namespace
 
-void tkm_begin(std::vector<uint8_t>& m) { m.insert(m.end(), {'T', 'K', 'M', 0}); }
-void tkm_tempo(std::vector<uint8_t>& m, uint8_t tempo) { m.insert(m.end(), {'B', tempo}); }
-void tkm_speed(std::vector<uint8_t>& m, uint8_t speed) { m.insert(m.end(), {'S', speed}); }
+void tkm_put_begin(std::vector<uint8_t>& m) { m.insert(m.end(), {'T', 'K', 'M', 0}); }
+void tkm_put_tempo(std::vector<uint8_t>& m, uint8_t tempo) { m.insert(m.end(), {'B', tempo}); }
+void tkm_put_speed(std::vector<uint8_t>& m, uint8_t speed) { m.insert(m.end(), {'S', speed}); }
 
-void tkm_instrument(std::vector<uint8_t>& m, uint8_t slot, const tkm_inst& in, bool with_sample) {
+void tkm_put_instrument(std::vector<uint8_t>& m, uint8_t slot, const tkm_inst& in, bool with_sample) {
     m.insert(m.end(), {uint8_t(with_sample ? 'I' : 'F'), slot});
     put32(m, uint32_t(in.data.size()));
     put32(m, in.loop_start);
@@ -344,18 +344,18 @@ void tkm_instrument(std::vector<uint8_t>& m, uint8_t slot, const tkm_inst& in, b
     if (with_sample) m.insert(m.end(), in.data.begin(), in.data.end());
 }
 
-void tkm_order(std::vector<uint8_t>& m, const std::vector<uint8_t>& order) {
+void tkm_put_order(std::vector<uint8_t>& m, const std::vector<uint8_t>& order) {
     m.insert(m.end(), {'O', uint8_t(order.size())});
     m.insert(m.end(), order.begin(), order.end());
 }
 
-void tkm_pattern(std::vector<uint8_t>& m, uint8_t number, const std::vector<uint8_t>& packed) {
+void tkm_put_pattern(std::vector<uint8_t>& m, uint8_t number, const std::vector<uint8_t>& packed) {
     m.insert(m.end(), {'P', number});
     put16(m, uint32_t(packed.size()));
     m.insert(m.end(), packed.begin(), packed.end());
 }
 
-void tkm_end(std::vector<uint8_t>& m) { m.insert(m.end(), {0, 0}); }
+void tkm_put_end(std::vector<uint8_t>& m) { m.insert(m.end(), {0, 0}); }
 
 void tkm_pack_event(std::vector<uint8_t>& row, const tkm_event& e) {
     const bool ni = e.note || e.inst, vol = e.volume >= 0, cmd = e.command >= 0;
