@@ -115,6 +115,7 @@ TEST_F(HallOfFame, TheNameKeepsWhatTheKeysTyped) {
         {"Backspace at 0 does nothing", "", "\b\bAB\r", "AB"},
         {"Backspace takes the last character back", "", "ABC\bD\r", "ABD"},
         {"Backspace into a pre-filled name", "OLD", "\b\bK\r", "OK"},
+        {"a shorter name over a longer one", "OLD", "\b\b\bX\r", "X"},
         {"keys without a character are ignored", "",
          "A\x02"
          "B\r",
@@ -142,7 +143,8 @@ TEST_F(HallOfFame, TheNameKeepsWhatTheKeysTyped) {
         EXPECT_EQ(name(0), c.stored);
         EXPECT_EQ(std::string(hs_name), c.stored);  // the next entry starts with it
         EXPECT_EQ(hs_score(0), 5u);
-        // The rest of the name field is zero (the 32 bytes go to the settings file as they are).
+        // Nothing typed and taken back is stored after the name (the 32 bytes go to the
+        // settings file as they are).
         for (size_t i = c.stored.size(); i < 32; i++) EXPECT_EQ(table[i], 0) << i;
         t = hl_virtual_ticks() + 5;
     }

@@ -96,8 +96,9 @@ void hs_enter() {
             n++;
         }
     }
+    // The name and its terminator only: the bytes after it, like the unused field, keep
+    // what the record held before, as the settings file has always stored them.
     std::memcpy(rec, hs_name, n + 1);
-    std::memset(rec + n + 1, 0, HS_NAME_SIZE - n - 1);
     uint16_t level = uint16_t(scene_count - levels_left - 1);
     rec[HS_LEVEL_AT + 0] = uint8_t(level);
     rec[HS_LEVEL_AT + 1] = uint8_t(level >> 8);
