@@ -39,7 +39,7 @@ struct Tools : WorldTest {
 };
 
 TEST_F(Tools, CompiledScriptBuildsTheSameScenes) {
-    for (const char* level : {"03_gates.txt", "05_city.txt"}) {
+    for (const char* level : {"09_first_gate.txt", "29_night_city.txt"}) {
         std::string src = std::string(TQ_SOURCE_DIR "/content/levels/") + level;
         int rc;
         tool("levels '" + src + "' out.dat", rc);
@@ -126,7 +126,7 @@ TEST_F(Tools, PackFailsOnABadLevel) {
 // cell_to_screen gives it.
 TEST_F(Tools, RenderedLevelShowsEveryTileAtItsCell) {
     int rc;
-    tool("render-level --archive '" TQ_BIN_DIR "/tq.rhf' 2 level.png", rc);
+    tool("render-level --archive '" TQ_BIN_DIR "/tq.rhf' 8 level.png", rc);
     ASSERT_EQ(rc, 0);
     hl_png_image png;
     std::string err;
@@ -142,8 +142,8 @@ TEST_F(Tools, RenderedLevelShowsEveryTileAtItsCell) {
     const uint8_t* stream = rhf_find_sized("LEVELS.DAT", &size);
     ASSERT_NE(stream, nullptr);
     levels_unpack(stream, size);
-    ASSERT_GE(scene_count, 2);
-    scene* s = &scene_table[1];
+    ASSERT_GE(scene_count, 8);
+    scene* s = &scene_table[7];
     scene_build(s);
 
     // Each tile drawn alone into a scratch screen gives the colour expected at a probe

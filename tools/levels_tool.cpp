@@ -411,4 +411,5 @@ TQ_TOOL_COMMAND("check", "check [--file SCRIPT | --archive FILE.rhf]   validate 
 TQ_TOOL_COMMAND("render-level",
                 "render-level (--file SCRIPT | --archive FILE.rhf) LEVEL OUT.png   draw a level",
                 run_render);
-TQ_CONTENT_GEN("levels", 60, gen_levels);
+// After the music: a level names its song, which must be among the entries by then.
+TQ_CONTENT_GEN("levels", 70, gen_levels);
