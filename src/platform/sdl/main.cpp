@@ -4,8 +4,12 @@
 #include <string>
 
 #include "platform/plat_common.h"
+#include "platform/sdl/sdl_state.h"
 
 int main(int argc, char** argv) {
     std::string text = plat_cmdline_text(argc, argv);
-    return WinMain(nullptr, nullptr, text.c_str(), 1);
+    int code = WinMain(nullptr, nullptr, text.c_str(), 1);
+    // WinMain comes back only when the window could not be opened (the reason is on
+    // standard error by then): a failure for whoever started the program.
+    return code != 0 || sdl_window ? code : 1;
 }

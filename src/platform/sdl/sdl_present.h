@@ -1,11 +1,13 @@
-// The SDL backend's frame conversion: the 8-bit display with its 256-entry palette
-// turned into ARGB8888 pixels for the streaming texture. Header-only so that the
-// presentation benchmark measures exactly this code.
+// The SDL backend's presentation helpers, free of SDL headers: the 8-bit display with its
+// 256-entry palette turned into 32-bit pixels for the streaming texture (header-only so that
+// the presentation benchmark measures exactly this code), and what counts as an OpenGL that
+// rasterises in software.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 // Palette entries (red, green, blue, flags; 8-bit levels) as opaque ARGB8888 pixels.
 inline void sdl_palette_argb(const uint8_t entries[1024], uint32_t out[256]) {
@@ -39,4 +41,22 @@ inline void sdl_convert_frame(const uint8_t* src, int32_t src_pitch, const uint3
         }
         for (; x < width; x++) d[x] = pal[s[x]];
     }
+}
+
+// Whether an OpenGL GL_RENDERER string names a rasteriser that runs on the CPU: Mesa's
+// llvmpipe and softpipe (also under zink), its older swrast, Vulkan's lavapipe, and the
+// generic software implementations of other systems.
+inline bool sdl_gl_renders_in_software(const char* gl_renderer) {
+    if (!gl_renderer) return false;
+    std::string_view s(gl_renderer);
+    auto has = [&s](std::string_view word) {
+        for (size_t i = 0; i + word.size() <= s.size(); i++) {
+            size_t k = 0;
+            while (k < word.size() && (s[i + k] | 0x20) == word[k]) k++;
+            if (k == word.size()) return true;
+        }
+        return false;
+    };
+    return has("llvmpipe") || has("softpipe") || has("swrast") || has("lavapipe") ||
+           has("software rasterizer") || has("software renderer") || has("gdi generic");
 }

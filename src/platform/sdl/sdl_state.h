@@ -18,6 +18,12 @@ extern std::atomic<bool> sdl_tick_event_queued;
 // Starts SDL's video part once; false with SDL's reason in SDL_GetError().
 bool sdl_video_init();
 
+// Creates the renderer that is cheapest here (SDL_RENDER_DRIVER overrides the choice).
+SDL_Renderer* sdl_renderer_create(SDL_Window* window);
+bool sdl_renderer_is_software();
+// The streaming textures' pixel layout: 32-bit, 0xXXRRGGBB in memory order of a uint32_t.
+uint32_t sdl_texture_format();
+
 // Creates the console texture and sets up scaling (after the renderer exists).
 bool sdl_present_init();
 // Presents the console (before the display opens) or the display when a frame is due:

@@ -1,6 +1,7 @@
 // What the SDL window shows: the start-up console until the display opens, then the
 // 8-bit display converted through its palette. Frames are presented from the wait
-// points, at most once per refresh and only when pixels or palette changed.
+// points, at most once per refresh and only when pixels or palette changed; only the
+// changed rows are converted, and on the software renderer only they are drawn.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,9 @@ static uint8_t disp_palette[1024];
 static std::vector<uint8_t> shown_pixels;
 static uint8_t shown_palette[1024];
 
+// The software renderer draws into an image that keeps what was drawn, so a frame can be
+// drawn over the last one where it changed. Other renderers start each frame afresh.
+static bool software = false;
 static bool present_forced = true;
 static int64_t last_present_ns = INT64_MIN / 2;
 static uint32_t refresh_hz = 60;
@@ -49,13 +53,14 @@ static void read_refresh_rate() {
 }
 
 static SDL_Texture* make_texture() {
-    SDL_Texture* t = SDL_CreateTexture(sdl_renderer, SDL_PIXELFORMAT_ARGB8888,
+    SDL_Texture* t = SDL_CreateTexture(sdl_renderer, sdl_texture_format(),
                                        SDL_TEXTUREACCESS_STREAMING, DISP_W, DISP_H);
     if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
     return t;
 }
 
 bool sdl_present_init() {
+    software = sdl_renderer_is_software();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_RenderSetLogicalSize(sdl_renderer, DISP_W, DISP_H);
     sdl_present_update_scale();
@@ -87,20 +92,78 @@ static void show(SDL_Texture* t) {
     SDL_RenderPresent(sdl_renderer);
 }
 
-static bool upload(SDL_Texture* t, const uint8_t* pixels, int32_t pitch, const uint32_t* argb) {
+// Converts rows [y0, y1) into the texture: the console's 0xRRGGBB pixels (pixels null),
+// or 8-bit pixels through the palette.
+static bool upload(SDL_Texture* t, int y0, int y1, const uint8_t* pixels, const uint32_t* argb) {
+    SDL_Rect rows{0, y0, DISP_W, y1 - y0};
     void* dst;
     int dst_pitch;
-    if (SDL_LockTexture(t, nullptr, &dst, &dst_pitch) != 0) return false;
+    if (SDL_LockTexture(t, &rows, &dst, &dst_pitch) != 0) return false;
     if (pixels) {
-        sdl_convert_frame(pixels, pitch, argb, static_cast<uint8_t*>(dst), dst_pitch, DISP_W,
-                          DISP_H);
+        sdl_convert_frame(pixels + y0 * DISP_W, DISP_W, argb, static_cast<uint8_t*>(dst),
+                          dst_pitch, DISP_W, y1 - y0);
     } else {
-        for (int y = 0; y < DISP_H; y++) {
-            uint32_t* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst) + y * dst_pitch);
+        for (int y = y0; y < y1; y++) {
+            uint32_t* d =
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst) + (y - y0) * dst_pitch);
             for (int x = 0; x < DISP_W; x++) d[x] = 0xFF000000u | argb[y * DISP_W + x];
         }
     }
     SDL_UnlockTexture(t);
+    return true;
+}
+
+// The display is compared, converted and drawn in bands of rows.
+constexpr int BAND_H = 8, BANDS = DISP_H / BAND_H;
+static_assert(DISP_H % BAND_H == 0);
+
+// Presents the display if it changed: takes the changed bands into the shown frame and the
+// texture. Returns false when nothing was presented.
+static bool present_display() {
+    bool all = present_forced || std::memcmp(disp_palette, shown_palette, sizeof disp_palette);
+    bool changed[BANDS];
+    int count = 0;
+    for (int b = 0; b < BANDS; b++) {
+        size_t at = size_t(b) * BAND_H * DISP_W;
+        changed[b] = all || std::memcmp(disp_pixels.data() + at, shown_pixels.data() + at,
+                                        size_t(BAND_H) * DISP_W);
+        count += changed[b];
+    }
+    if (count == 0) return false;
+    static uint32_t argb[256];
+    if (all) {
+        std::memcpy(shown_palette, disp_palette, sizeof disp_palette);
+        sdl_palette_argb(shown_palette, argb);
+    }
+    // Drawing only the changed bands needs whole output pixels per display pixel, or the
+    // bands' edges would round differently from the whole frame's.
+    bool partial = software && !all && SDL_RenderGetIntegerScale(sdl_renderer);
+    if (!partial) {
+        SDL_SetRenderDrawColor(sdl_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(sdl_renderer);
+    }
+    for (int b = 0; b < BANDS;) {
+        if (!changed[b]) {
+            b++;
+            continue;
+        }
+        int end = b;
+        while (end < BANDS && changed[end]) end++;
+        int y0 = b * BAND_H, y1 = end * BAND_H;
+        size_t at = size_t(y0) * DISP_W, n = size_t(y1 - y0) * DISP_W;
+        std::memcpy(shown_pixels.data() + at, disp_pixels.data() + at, n);
+        if (!upload(disp_texture, y0, y1, shown_pixels.data(), argb)) {
+            present_forced = true;  // the next attempt starts from the whole frame
+            return false;
+        }
+        if (partial) {
+            SDL_Rect rows{0, y0, DISP_W, y1 - y0};
+            SDL_RenderCopy(sdl_renderer, disp_texture, &rows, &rows);
+        }
+        b = end;
+    }
+    if (!partial) SDL_RenderCopy(sdl_renderer, disp_texture, nullptr, nullptr);
+    SDL_RenderPresent(sdl_renderer);
     return true;
 }
 
@@ -109,20 +172,11 @@ void sdl_present_if_due() {
     int64_t now = now_ns();
     if (now - last_present_ns < int64_t(1000000000) / refresh_hz) return;
     if (disp_open && disp_texture) {
-        bool changed = present_forced ||
-                       std::memcmp(disp_pixels.data(), shown_pixels.data(), disp_pixels.size()) ||
-                       std::memcmp(disp_palette, shown_palette, sizeof disp_palette);
-        if (!changed) return;
-        std::memcpy(shown_pixels.data(), disp_pixels.data(), disp_pixels.size());
-        std::memcpy(shown_palette, disp_palette, sizeof disp_palette);
-        uint32_t argb[256];
-        sdl_palette_argb(shown_palette, argb);
-        if (!upload(disp_texture, shown_pixels.data(), DISP_W, argb)) return;
-        show(disp_texture);
+        if (!present_display()) return;
     } else if (con_texture) {
         if (!present_forced && !con.dirty) return;
         con.dirty = false;
-        if (!upload(con_texture, nullptr, 0, con.px.data())) return;
+        if (!upload(con_texture, 0, DISP_H, nullptr, con.px.data())) return;
         show(con_texture);
     } else {
         return;

@@ -40,14 +40,46 @@ static std::deque<plat_msg> messages;
 // Modifier state as the key events report it (pushed events do not touch SDL's own).
 static uint16_t key_mods = 0;
 
+// Whether the comma-separated list SDL_VIDEODRIVER names this driver.
+static bool driver_asked(const char* asked, const char* driver) {
+    size_t n = SDL_strlen(driver);
+    for (const char* p = asked; p && *p;) {
+        const char* end = SDL_strchr(p, ',');
+        size_t len = end ? size_t(end - p) : SDL_strlen(p);
+        if (len == n && !SDL_strncasecmp(p, driver, n)) return true;
+        p = end ? end + 1 : nullptr;
+    }
+    return false;
+}
+
+static bool invisible_driver(const char* driver) {
+    return driver && (!SDL_strcmp(driver, "dummy") || !SDL_strcmp(driver, "offscreen"));
+}
+
 bool sdl_video_init() {
     if (video_up) return true;
     SDL_SetMainReady();
+    // Without a display SDL would settle on a driver that shows nothing, and the game would
+    // run unseen: those drivers are for tests and benchmarks that ask for them by name.
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const char* x_display = SDL_getenv("DISPLAY");
+    const char* wl_display = SDL_getenv("WAYLAND_DISPLAY");
+    bool any_asked = asked && *asked;
+    if (!any_asked && !(x_display && *x_display) && !(wl_display && *wl_display)) {
+        SDL_SetError("no X or Wayland display (DISPLAY and WAYLAND_DISPLAY are not set)");
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (invisible_driver(driver) && !(any_asked && driver_asked(asked, driver))) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetError("no display answers (DISPLAY=%s, WAYLAND_DISPLAY=%s)",
+                     x_display ? x_display : "", wl_display ? wl_display : "");
+        return false;
+    }
     video_up = true;
     std::atexit(SDL_Quit);
-    const char* driver = SDL_GetCurrentVideoDriver();
-    driver_polls = driver && (!SDL_strcmp(driver, "dummy") || !SDL_strcmp(driver, "offscreen"));
+    driver_polls = invisible_driver(driver);
     uint32_t type = SDL_RegisterEvents(1);
     if (type != uint32_t(-1)) sdl_tick_event = type;
     return true;
@@ -64,8 +96,7 @@ int plat_window_open(const char* title, int width, int height) {
         std::fprintf(stderr, "tqworm: cannot open the window: %s\n", SDL_GetError());
         return 0;
     }
-    sdl_renderer = SDL_CreateRenderer(sdl_window, -1, SDL_RENDERER_ACCELERATED);
-    if (!sdl_renderer) sdl_renderer = SDL_CreateRenderer(sdl_window, -1, SDL_RENDERER_SOFTWARE);
+    sdl_renderer = sdl_renderer_create(sdl_window);
     if (!sdl_renderer || !sdl_present_init()) {
         std::fprintf(stderr, "tqworm: cannot open the window: %s\n", SDL_GetError());
         if (sdl_renderer) SDL_DestroyRenderer(sdl_renderer);

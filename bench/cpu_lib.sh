@@ -1,0 +1,179 @@
+# What bench/cpu_play.sh and bench/cpu_idle.sh share (sourced, not run): the options, the
+# preloaded probe, a bare X server, and one measured row per program and video set-up.
+# A row runs the program in an empty folder, lets it settle, then takes the CPU time of the
+# whole process (and of the X server) and the presentations it made over the same seconds.
+
+usage() {
+    echo "usage: bench/cpu_$kind.sh [-s SECONDS] [-v dummy|xvfb|all] [PROGRAM ...] [SECONDS]" >&2
+    echo "  default: build/bin/tqworm, 10 s a row, every video set-up (dummy, then Xvfb with" >&2
+    echo "  the program's own renderer choice and with each SDL renderer asked for)" >&2
+    exit 2
+}
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+secs=10
+video=all
+progs=""
+while [ $# -gt 0 ]; do
+    case $1 in
+        -s) [ $# -ge 2 ] || usage; secs=$2; shift 2 ;;
+        -v) [ $# -ge 2 ] || usage; video=$2; shift 2 ;;
+        -h | --help) usage ;;
+        -*) usage ;;
+        *[!0-9]*) progs="$progs $1"; shift ;;
+        *) secs=$1; shift ;;  # the old form: PROGRAM SECONDS
+    esac
+done
+[ -n "$progs" ] || progs=$here/build/bin/tqworm
+case $video in dummy | xvfb | all) ;; *) usage ;; esac
+for p in $progs; do
+    if [ ! -x "$p" ]; then
+        echo "cpu_$kind: no program at $p (build it first)" >&2
+        exit 2
+    fi
+done
+
+work=$(mktemp -d)
+pid=
+xpid=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# shellcheck disable=SC2046
+cc -shared -fPIC -O2 -o "$work/probe.so" "$here/bench/sdl_probe.c" $(pkg-config --cflags --libs sdl2) \
+    -ldl -lpthread
+# The render drivers this SDL offers, in its order.
+cat >"$work/drivers.c" <<'EOF'
+#include <SDL.h>
+#include <stdio.h>
+int main(void) {
+    SDL_RendererInfo info;
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); i++)
+        if (SDL_GetRenderDriverInfo(i, &info) == 0) printf("%s\n", info.name);
+    return 0;
+}
+EOF
+# shellcheck disable=SC2046
+cc -o "$work/drivers" "$work/drivers.c" $(pkg-config --cflags --libs sdl2)
+
+hz=$(getconf CLK_TCK)
+# utime + stime of a process (fields 14 and 15, after the parenthesised name).
+cpu_ticks() {
+    sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
+}
+presents() {
+    if [ -s "$work/count" ]; then od -An -t u8 "$work/count" | tr -d ' '; else echo 0; fi
+}
+
+# A bare X server (no window manager) on a free display, started once.
+start_xvfb() {
+    if ! command -v Xvfb >/dev/null 2>&1; then
+        if [ "$(id -u)" = 0 ]; then
+            echo "cpu_$kind: installing xvfb" >&2
+            DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 \
+                xvfb >/dev/null
+        else
+            echo "cpu_$kind: no Xvfb; install it with: sudo apt-get install -y xvfb" >&2
+            return 1
+        fi
+    fi
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" \
+        >"$work/xvfb.log" 2>&1 &
+    xpid=$!
+    for _ in $(seq 50); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    if [ ! -s "$work/display" ]; then
+        echo "cpu_$kind: Xvfb did not start:" >&2
+        cat "$work/xvfb.log" >&2
+        return 1
+    fi
+    display=:$(cat "$work/display")
+}
+
+# row PROGRAM VIDEO RENDERER: prints one line of the table (RENDERER "-" lets the program
+# choose). settle: seconds before the measurement; keys: 1 to press keys.
+row() {
+    prog=$1
+    drv=$2
+    asked=$3
+    run=$work/run
+    rm -rf "$run"
+    mkdir "$run"
+    rm -f "$work/count" "$work/renderer"
+    (
+        cd "$run"
+        export SDL_AUDIODRIVER=dummy PROBE_COUNT="$work/count" PROBE_RENDERER="$work/renderer"
+        export PROBE_KEYS="$keys" LD_PRELOAD="$work/probe.so"
+        if [ "$drv" = dummy ]; then
+            export SDL_VIDEODRIVER=dummy
+        else
+            export DISPLAY="$display"
+            unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+        fi
+        if [ "$asked" = - ]; then unset SDL_RENDER_DRIVER; else export SDL_RENDER_DRIVER="$asked"; fi
+        exec "$prog" >out.txt 2>err.txt </dev/null
+    ) &
+    pid=$!
+    sleep "$settle"
+    if ! kill -0 "$pid" 2>/dev/null; then
+        echo "cpu_$kind: $prog ended early:" >&2
+        cat "$run/err.txt" >&2
+        pid=
+        return 1
+    fi
+    t0=$(cpu_ticks "$pid")
+    x0=0
+    [ "$drv" = xvfb ] && x0=$(cpu_ticks "$xpid")
+    n0=$(presents)
+    s0=$(date +%s.%N)
+    sleep "$secs"
+    if ! kill -0 "$pid" 2>/dev/null; then
+        echo "cpu_$kind: $prog ended during the measurement" >&2
+        pid=
+        return 1
+    fi
+    t1=$(cpu_ticks "$pid")
+    x1=0
+    [ "$drv" = xvfb ] && x1=$(cpu_ticks "$xpid")
+    n1=$(presents)
+    s1=$(date +%s.%N)
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    pid=
+    used=$(cat "$work/renderer" 2>/dev/null || echo "?")
+    awk -v p="$(basename "$(dirname "$prog")")/$(basename "$prog")" -v d="$drv" -v a="$asked" \
+        -v u="$used" -v t0="$t0" -v t1="$t1" -v x0="$x0" -v x1="$x1" -v n0="$n0" -v n1="$n1" \
+        -v hz="$hz" -v s0="$s0" -v s1="$s1" 'BEGIN {
+        wall = s1 - s0
+        x = d == "xvfb" ? sprintf("%6.2f%%", 100 * (x1 - x0) / hz / wall) : "      -"
+        printf "%-22s %-6s %-10s %-10s %6.2f%%  %s  %7.1f\n", p, d, a, u,
+            100 * (t1 - t0) / hz / wall, x, (n1 - n0) / wall
+    }'
+}
+
+run_table() {
+    drivers=$("$work/drivers")
+    if [ "$video" != dummy ]; then
+        start_xvfb || video=dummy
+    fi
+    echo "cpu_$kind: $what, $secs s a row; CPU as a share of one core (program, X server)"
+    [ "$video" != dummy ] && echo "cpu_$kind: Xvfb $display at 1920x1080x24, no window manager"
+    printf "%-22s %-6s %-10s %-10s %7s  %7s  %7s\n" program video asked renderer cpu "X cpu" "pres/s"
+    status=0
+    for prog in $progs; do
+        case $prog in /*) ;; *) prog=$(pwd)/$prog ;; esac
+        if [ "$video" != xvfb ]; then row "$prog" dummy - || status=1; fi
+        if [ "$video" != dummy ]; then
+            row "$prog" xvfb - || status=1
+            for r in $drivers; do row "$prog" xvfb "$r" || status=1; done
+        fi
+    done
+    return $status
+}
