@@ -1,6 +1,6 @@
-// The windowed program on SDL's dummy video driver: a window that cannot be opened is
-// reported and ends the program, and a quit request (SIGTERM reaches SDL as one) ends
-// it through the game's own shutdown.
+// The windowed program: without a display it says why and fails at once (it never runs
+// unseen on a driver that shows nothing), and on SDL's dummy video driver, asked for by name,
+// a quit request (SIGTERM reaches SDL as one) ends it through the game's own shutdown.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -32,12 +32,23 @@ protected:
         std::ifstream in(p, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), {});
     }
-    // Starts tqworm in dir with the given video driver; returns its process id.
-    pid_t start(const char* driver) {
+    // Starts tqworm in dir with the given video driver (null: none asked for) and X and
+    // Wayland displays (null: unset); returns its process id.
+    pid_t start(const char* driver, const char* x_display = nullptr,
+                const char* wl_display = nullptr) {
         pid_t pid = fork();
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0) _exit(127);
-            setenv("SDL_VIDEODRIVER", driver, 1);
+            auto set = [](const char* name, const char* value) {
+                if (value) {
+                    setenv(name, value, 1);
+                } else {
+                    unsetenv(name);
+                }
+            };
+            set("SDL_VIDEODRIVER", driver);
+            set("DISPLAY", x_display);
+            set("WAYLAND_DISPLAY", wl_display);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("SDL_VIDEO_DUMMY_SAVE_FRAMES", "1", 1);  // each frame shown, as a BMP
             if (!freopen("err.txt", "w", stderr) || !freopen("out.txt", "w", stdout)) _exit(127);
@@ -61,12 +72,31 @@ protected:
     }
 };
 
-TEST_F(SdlProgram, AWindowThatCannotOpenIsReported) {
-    pid_t pid = start("no-such-driver");
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(finish(pid), 0);
-    EXPECT_NE(read(dir / "err.txt").find("tqworm: cannot open the window: "), std::string::npos)
-        << read(dir / "err.txt");
+TEST_F(SdlProgram, WithoutADisplayItSaysWhyAndFailsAtOnce) {
+    const struct {
+        const char *driver, *x_display, *wl_display, *reason;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, "no X or Wayland display"},
+        // Nothing listens there: SDL would fall back to its invisible offscreen driver.
+        {nullptr, ":97", "tq-no-such-wayland", "no display answers"},
+        {"x11", ":97", nullptr, nullptr},  // asked for: SDL's own reason
+        {"no-such-driver", ":97", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.driver ? c.driver : "-") + " " +
+                     (c.x_display ? c.x_display : "-"));
+        pid_t pid = start(c.driver, c.x_display, c.wl_display);
+        ASSERT_GT(pid, 0);
+        // A bound far below "forever" (the old behaviour) and far above the few hundredths
+        // of a second it takes; not a speed check.
+        EXPECT_EQ(finish(pid, 20), 1);
+        std::string err = read(dir / "err.txt");
+        EXPECT_NE(err.find("tqworm: cannot open the window: "), std::string::npos) << err;
+        if (c.reason) {
+            EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        }
+        EXPECT_FALSE(fs::exists(dir / "tq.cfg"));  // the game itself never started
+    }
 }
 
 TEST_F(SdlProgram, QuitRequestEndsTheProgram) {

@@ -48,6 +48,9 @@ SDL_Renderer* sdl_renderer_create(SDL_Window* w) {
         SDL_Renderer* r = SDL_CreateRenderer(w, -1, 0);
         return r ? r : create_software(w);
     }
+    // Where a software OpenGL would be given up for the software renderer, it need not start
+    // its pool of drawing threads just to say what it is.
+    if (plain_framebuffer()) SDL_setenv("LP_NUM_THREADS", "0", 0);
     SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED);
     if (r && (!plain_framebuffer() || !rasterises_on_cpu(r))) return r;
     if (r) SDL_DestroyRenderer(r);

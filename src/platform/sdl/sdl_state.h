@@ -1,5 +1,5 @@
 // What the SDL backend's files share: the window and renderer, presentation, and the
-// tick timer's wake-up of the main thread.
+// tick timer's wait for the main thread.
 #pragma once
 
 #include <SDL.h>
@@ -9,11 +9,6 @@
 
 extern SDL_Window* sdl_window;
 extern SDL_Renderer* sdl_renderer;
-
-// SDL event type the timer thread pushes to wake a waiting main thread (0: none yet),
-// and whether one such event is already queued (one is enough).
-extern uint32_t sdl_tick_event;
-extern std::atomic<bool> sdl_tick_event_queued;
 
 // Starts SDL's video part once; false with SDL's reason in SDL_GetError().
 bool sdl_video_init();

@@ -33,11 +33,6 @@ static void timer_run(uint32_t period_ms, void (*tick)(), uint64_t generation) {
         lock.lock();
         timer_ticks_seen++;
         timer_tick_cv.notify_all();
-        if (sdl_tick_event && !sdl_tick_event_queued.exchange(true)) {
-            SDL_Event e{};
-            e.type = sdl_tick_event;
-            if (SDL_PushEvent(&e) != 1) sdl_tick_event_queued = false;
-        }
         next += period;
         // After a long stall (a suspended machine) resume the schedule instead of
         // firing a burst of catch-up ticks.

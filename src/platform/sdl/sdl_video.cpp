@@ -100,8 +100,8 @@ static bool upload(SDL_Texture* t, int y0, int y1, const uint8_t* pixels, const 
     int dst_pitch;
     if (SDL_LockTexture(t, &rows, &dst, &dst_pitch) != 0) return false;
     if (pixels) {
-        sdl_convert_frame(pixels + y0 * DISP_W, DISP_W, argb, static_cast<uint8_t*>(dst),
-                          dst_pitch, DISP_W, y1 - y0);
+        sdl_convert_frame(pixels + y0 * DISP_W, DISP_W, argb, static_cast<uint8_t*>(dst), dst_pitch,
+                          DISP_W, y1 - y0);
     } else {
         for (int y = y0; y < y1; y++) {
             uint32_t* d =

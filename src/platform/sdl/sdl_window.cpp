@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/platform.h"
 #include "platform/common/plat_keys.h"
+#include "platform/platform.h"
 #include "platform/sdl/sdl_state.h"
 
 // The table is indexed by SDL's numbers; these pin it to the header's names.
@@ -29,13 +29,8 @@ static_assert(plat_usb_to_set1(SDL_SCANCODE_RGUI) == 0x5C &&
 
 SDL_Window* sdl_window = nullptr;
 SDL_Renderer* sdl_renderer = nullptr;
-uint32_t sdl_tick_event = 0;
-std::atomic<bool> sdl_tick_event_queued{false};
 
 static bool video_up = false;
-// Drivers that cannot block for events (dummy, offscreen) would make SDL poll every
-// millisecond; for them the wait sleeps until the next tick instead.
-static bool driver_polls = false;
 static std::deque<plat_msg> messages;
 // Modifier state as the key events report it (pushed events do not touch SDL's own).
 static uint16_t key_mods = 0;
@@ -79,9 +74,6 @@ bool sdl_video_init() {
     }
     video_up = true;
     std::atexit(SDL_Quit);
-    driver_polls = invisible_driver(driver);
-    uint32_t type = SDL_RegisterEvents(1);
-    if (type != uint32_t(-1)) sdl_tick_event = type;
     return true;
 }
 
@@ -147,7 +139,7 @@ static void toggle_full_screen() {
 static void translate_key(const SDL_KeyboardEvent& e) {
     key_mods = e.keysym.mod;
     plat_key_msgs k = plat_translate_key(e.type == SDL_KEYDOWN, e.keysym.scancode, e.keysym.sym,
-                                       e.keysym.mod, e.repeat != 0);
+                                         e.keysym.mod, e.repeat != 0);
     if (k.toggle) toggle_full_screen();
     if (k.close) push_close();
     if (!k.scan) return;
@@ -156,10 +148,6 @@ static void translate_key(const SDL_KeyboardEvent& e) {
 }
 
 static void translate(const SDL_Event& e) {
-    if (sdl_tick_event && e.type == sdl_tick_event) {
-        sdl_tick_event_queued = false;
-        return;
-    }
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -221,12 +209,6 @@ int plat_msg_take(plat_msg* m) {
     return 1;
 }
 
-// Takes what SDL has already queued, without asking the window system again.
-static void drain() {
-    SDL_Event e;
-    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) translate(e);
-}
-
 void plat_msg_wait() {
     if (!messages.empty()) return;
     sdl_present_if_due();
@@ -234,23 +216,13 @@ void plat_msg_wait() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));  // no window yet
         return;
     }
-    // The timer thread's event ends the wait at the next tick; the timeout is a
-    // safety net and, without a timer, the pace of presentation.
-    int timeout =
-        sdl_timer_running() ? int(sdl_timer_period_ms()) + 5 : int(sdl_present_interval_ms());
-    if (driver_polls) {
-        pump();
-        if (!messages.empty()) return;
-        sdl_wait_tick(uint32_t(timeout));
-        pump();
-        return;
-    }
-    // SDL_WaitEventTimeout asks the window system itself before it blocks.
-    SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, timeout)) {
-        translate(e);
-        drain();
-    }
+    pump();
+    if (!messages.empty()) return;
+    // Input is taken at the tick: waking from SDL's own wait at every tick would need an
+    // event sent through the window system (a round trip to the X server each time), and
+    // the game acts on keys at ticks anyway. Without a timer this is the pace of presentation.
+    sdl_wait_tick(sdl_timer_running() ? sdl_timer_period_ms() + 5 : sdl_present_interval_ms());
+    pump();
 }
 
 // ---- Process ----------------------------------------------------------------------------
