@@ -273,4 +273,35 @@ TEST_F(Session, EveryMenuPageInTurn) {
     EXPECT_EQ(bytes(dir + "/tq.cfg").size(), 425u);
 }
 
+// A game left with Esc keeps its score: HIGH SCORES on the main page offers it for the hall
+// of fame (the name typed, then the listing), and the quit writes it into "tq.cfg".
+TEST_F(Session, AGameLeftWithEscIsOfferedByHighScores) {
+    for (const build& b : builds) {
+        SCOPED_TRACE(b.name);
+        std::string dir = fresh_dir(b.v110 ? "110" : "111");
+        std::ofstream(dir + "/row.txt")
+            << "scene name ROW time 60 charges 9\nplane xy 0 0 0 60 1\nstart 0 0 1\n";
+        script s;
+        s.intro().keys("E");       // START GAME
+        s.at(1500).keys("E");      // the title
+        s.at(1700).keys("E");      // the start: the worm runs along the row
+        s.at(1800).keys("0x01");   // Esc leaves the game a hundred ticks later
+        s.at(2400).keys("D*4 E");  // HIGH SCORES
+        s.wait(100).event("text \"QUITTER\"", 20).keys("E").wait(40);
+        s.event("shot fame.png").keys("E").wait(100);
+        s.keys("D*6 E").wait(200).keys("E");  // QUIT, the farewell
+        ASSERT_EQ(run(b, dir, s, 6000, "-file row.txt"), 0);
+        std::string cfg = bytes(dir + "/tq.cfg");
+        ASSERT_EQ(cfg.size(), b.v110 ? 421u : 425u);
+        EXPECT_EQ(cfg.substr(0, 32), std::string("QUITTER") + std::string(25, '\0'));
+        EXPECT_EQ(cfg.substr(32, 4), std::string("\x01\x00\x00\x00", 4)) << "level 1";
+        uint32_t points = uint8_t(cfg[36]) | uint8_t(cfg[37]) << 8;
+        EXPECT_GT(points, 5u);
+        EXPECT_LT(points, 40u) << "the steps of about a hundred ticks";
+        EXPECT_EQ(cfg.substr(40, 360), std::string(360, '\0')) << "nine empty records";
+        hl_png_image fame = png(dir + "/fame.png");
+        EXPECT_GT(count(fame, 72, 102, 130, 118, 163), 30) << "QUITTER on the first row";
+    }
+}
+
 }  // namespace
