@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "content_tool.h"
 #include "frontend/songs.h"
@@ -174,6 +175,39 @@ TEST(Music, LibraryInstrumentsPlayInTune) {
         const double expect = 440.0 * std::pow(2.0, (c.octave * 12 + c.semitone - 57) / 12.0);
         EXPECT_NEAR(measured_hz(steady, expect) / expect, 1.0, 0.01);
     }
+}
+
+TEST(Music, BetweenThemTheSongsUseEveryCommandOfThePlayer) {
+    std::set<int> used;
+    bool fine_slide = false, speed = false, tempo = false, channels_ok = true;
+    for (const char* s : SONGS) {
+        engine_with_library();
+        play(modules().at(s));
+        for (int p = 0; p < TKM_SLOTS; ++p) {
+            if (!pattern_slot[p]) continue;
+            const uint8_t* d = pattern_slot[p];
+            for (int row = 0; row < 64; ++row) {
+                while (uint8_t c = *d++) {
+                    channels_ok &= (c & 0x1F) < 14;
+                    if (c & 0x20) d += 2;
+                    if (c & 0x40) d += 1;
+                    if (c & 0x80) {
+                        const int cmd = d[0], x = d[1];
+                        used.insert(cmd);
+                        fine_slide |= cmd == 4 && (x > 0xF0 || ((x & 15) == 15 && x >> 4));
+                        speed |= cmd == 1 && x < 48;
+                        tempo |= cmd == 1 && x >= 48;
+                        d += 2;
+                    }
+                }
+            }
+        }
+    }
+    for (int cmd : {1, 2, 3, 4, 5, 6, 7, 8, 15}) EXPECT_TRUE(used.count(cmd)) << "command " << cmd;
+    EXPECT_TRUE(fine_slide);
+    EXPECT_TRUE(speed);
+    EXPECT_TRUE(tempo);
+    EXPECT_TRUE(channels_ok);
 }
 
 TEST(Music, TheTestMusicPageNamesSongsThatArePacked) {
