@@ -4,12 +4,14 @@
 #   ./build.sh test    build, then run the whole test suite (also under the sanitizers)
 #   ./build.sh web     build the WebAssembly page into build-web/site/
 #   ./build.sh serve   build it, then serve it on http://127.0.0.1:8000/ for a local try
+#   ./build.sh deb     build the release preset and make the Debian package from it
 #   ./build.sh deps    only install the Debian packages
 set -e
 cd "$(dirname "$0")"
 
 PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libsdl2-dev libpng-dev \
-libfreetype-dev fonts-dejavu-core console-setup-linux libgtest-dev libbenchmark-dev"
+libfreetype-dev fonts-dejavu-core console-setup-linux libgtest-dev libbenchmark-dev \
+dpkg-dev file desktop-file-utils"
 # The web build and its browser test (node and npm come with emscripten's node, or as
 # Debian's own where none is installed).
 WEB_PACKAGES="emscripten node-acorn binaryen chromium python3"
@@ -123,11 +125,16 @@ case "${1:-play}" in
         fuzz_smoke
         web_test
         ;;
+    deb)
+        deps
+        build release
+        (cd build-release && cpack -G DEB)
+        ;;
     web) build_web ;;
     serve)
         build_web
         echo "tqworm: serving build-web/site/ on http://127.0.0.1:${PORT:-8000}/ (Ctrl+C ends)"
         exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "${PORT:-8000}"
         ;;
-    *) echo "usage: ./build.sh play|test|web|serve|deps" >&2; exit 2 ;;
+    *) echo "usage: ./build.sh play|test|deb|web|serve|deps" >&2; exit 2 ;;
 esac

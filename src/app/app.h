@@ -13,7 +13,8 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
 // Writes "tq.cfg", shows the farewell screen for up to 5 seconds, then app_shutdown.
 [[noreturn]] void quit_path();
 
-// Finds "tq.rhf": the current directory, next to the executable, the data directory.
+// Finds "tq.rhf": the current directory, next to the executable, the installed tree the
+// executable is in, the data directory it was built for.
 // Returns the path to open (the plain name when none exists); *place, when given, says
 // which of them it was (ARCHIVE_HERE, ... of shell/settings.h).
 const char* archive_path(uint8_t* place = nullptr);

@@ -43,9 +43,10 @@ const char* archive_path(uint8_t* place) {
     const std::string candidates[] = {
         "tq.rhf",
         std::string(plat_exe_dir()) + "tq.rhf",
-        std::string(TQ_DATA_DIR) + "/tq.rhf",
-        // An installed tree moved elsewhere (cmake --install --prefix DIR, an unpacked package).
+        // The program's own installed tree first, wherever it lies (cmake --install --prefix
+        // DIR, an unpacked package), then the data directory it was built for.
         plat_exe_dir()[0] ? std::string(plat_exe_dir()) + "../share/tqworm/tq.rhf" : "",
+        std::string(TQ_DATA_DIR) + "/tq.rhf",
     };
     const uint8_t places[] = {ARCHIVE_HERE, ARCHIVE_BESIDE_PROGRAM, ARCHIVE_INSTALLED,
                               ARCHIVE_INSTALLED};
