@@ -11,6 +11,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "fixtures/game/autopilot.h"
 #include "fixtures/game/game_fixture.h"
 
 namespace {
@@ -18,6 +19,9 @@ namespace {
 using gamefx::Game;
 using gamefx::sample;
 using gamefx::trace;
+using gamefx::pilot;
+using gamefx::pilot_hook;
+using gamefx::pilot_state;
 
 const std::string fixtures = TQ_SOURCE_DIR "/tests/fixtures/game/";
 constexpr uint8_t ENTER = 0x1C;
@@ -26,146 +30,6 @@ constexpr uint8_t ENTER = 0x1C;
 // the main menu, Enter on its first item (START GAME), then the fade to the title. The
 // title key of a recording comes this late in the replay.
 constexpr uint32_t INTRO_KEY_1 = 300, INTRO_KEY_2 = 600, MENU_KEY = 1000, TITLE_KEY = 1500;
-
-// ---- the autopilot -----------------------------------------------------------------------
-
-// A cell and the direction the worm would move in from it.
-struct node {
-    worm_pos at;
-    uint8_t dir;
-};
-
-static uint32_t node_key(const node& n) {
-    int p = int(n.at.plane - cur_scene->planes);
-    return uint32_t(p) << 18 | uint32_t(n.at.col) << 10 | uint32_t(n.at.row) << 2 | n.dir;
-}
-
-static bool same_cell(const worm_pos& a, const worm_pos& b) {
-    return a.plane == b.plane && a.col == b.col && a.row == b.row;
-}
-
-// Moves from n in direction d (not backwards) onto a cell the worm may enter.
-static bool step_to(const node& n, uint8_t d, node* out) {
-    if (d == ((n.dir + 2) & 3)) return false;
-    worm_pos q = n.at;
-    uint8_t nd = d;
-    worm_move(&q, &nd);
-    if (same_cell(q, n.at)) return false;
-    uint8_t c = *cell_at(q.plane, q.col, q.row);
-    bool tail_cell = same_cell(q, tail);
-    if (!(c == 0 || c == KIND_CHARGE || c == KIND_EXIT || tail_cell)) return false;
-    *out = node{q, nd};
-    return true;
-}
-
-// Cells reachable from n, up to a limit: how much room a move leaves.
-static int room(const node& n, int limit) {
-    std::unordered_map<uint32_t, bool> seen;
-    std::deque<node> open{n};
-    seen[node_key(n)] = true;
-    int count = 0;
-    while (!open.empty() && count < limit) {
-        node cur = open.front();
-        open.pop_front();
-        count++;
-        for (uint8_t d = 0; d < 4; d++) {
-            node next;
-            if (step_to(cur, d, &next) && !seen[node_key(next)]) {
-                seen[node_key(next)] = true;
-                open.push_back(next);
-            }
-        }
-    }
-    return count;
-}
-
-// The direction of the next step: along the shortest way to the exit, or else to the charge,
-// keeping room to move; or the roomiest move when there is no way.
-static int autopilot_dir() {
-    node start{head, worm_dir};
-    uint8_t goal = KIND_CHARGE;
-    for (uint16_t i = 0; i < cur_scene->obj_count; i++)
-        if (cur_scene->objs[i].kind == KIND_EXIT) goal = KIND_EXIT;
-    std::unordered_map<uint32_t, int> first_move;
-    std::deque<node> open;
-    for (uint8_t d = 0; d < 4; d++) {
-        node next;
-        if (!step_to(start, d, &next) || first_move.count(node_key(next))) continue;
-        if (room(next, 60) < 60 && *cell_at(next.at.plane, next.at.col, next.at.row) != goal)
-            continue;  // a pocket the worm could not leave
-        first_move[node_key(next)] = d;
-        open.push_back(next);
-    }
-    while (!open.empty()) {
-        node cur = open.front();
-        open.pop_front();
-        int d0 = first_move[node_key(cur)];
-        if (*cell_at(cur.at.plane, cur.at.col, cur.at.row) == goal) return d0;
-        for (uint8_t d = 0; d < 4; d++) {
-            node next;
-            if (step_to(cur, d, &next) && !first_move.count(node_key(next))) {
-                first_move[node_key(next)] = d0;
-                open.push_back(next);
-            }
-        }
-    }
-    int best = -1, best_room = -1;
-    for (uint8_t d = 0; d < 4; d++) {
-        node next;
-        if (!step_to(start, d, &next)) continue;
-        int r = room(next, 400);
-        if (r > best_room) best = d, best_room = r;
-    }
-    return best;
-}
-
-struct pilot_state {
-    std::vector<std::pair<uint32_t, uint8_t>> keys;  // virtual tick, scan code
-    worm_pos last_head{};
-    uint8_t last_dir = 0;
-    uint32_t idle = 0;
-    uint32_t victory_tick = 0;
-    bool on = false;
-    uint32_t title = 0;
-};
-pilot_state pilot;
-
-static void pilot_key(uint8_t scan) {
-    uint32_t at = hl_virtual_ticks() + 1;
-    hl_queue_key(at, scan);
-    pilot.keys.emplace_back(at, scan);
-}
-
-// The victory screen's rule, right across the screen.
-static bool victory_shown() {
-    for (int x = 100; x < 640; x += 20)
-        if (v_target[184 * v_pitch + x] != 163) return false;
-    return true;
-}
-
-// Runs at every tick inside the game's waits.
-static void pilot_hook() {
-    gamefx::trace_hook();
-    if (!pilot.on) return;
-    if (hl_virtual_ticks() <= pilot.title) return;  // the recording starts at the title key
-    if (!pilot.victory_tick && levels_left == 0 && victory_shown())
-        pilot.victory_tick = hl_virtual_ticks();
-    bool moved = !same_cell(head, pilot.last_head) || worm_dir != pilot.last_dir;
-    pilot.last_head = head;
-    pilot.last_dir = worm_dir;
-    if (!moved) {
-        // Titles, the start of an attempt, the time-out box, the last screen: a key.
-        if (++pilot.idle >= 40) {
-            pilot.idle = 0;
-            pilot_key(ENTER);
-        }
-        return;
-    }
-    pilot.idle = 0;
-    if (!head.plane || worm_length == 0 || queue_in != queue_out) return;
-    int d = autopilot_dir();
-    if (d >= 0 && d != worm_dir) pilot_key(key_map[d]);
-}
 
 // Directories made for runs of the runner; removed after a test that passed, kept for a
 // look after one that failed.

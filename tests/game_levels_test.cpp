@@ -1,0 +1,116 @@
+// The built-in levels can be won: a search over the worm's moves with the game's own movers,
+// growth and placement on every level and a few fixed seeds, and the first three levels
+// played through the real play loop by the autopilot.
+#include <fstream>
+#include <sstream>
+
+#include "fixtures/game/autopilot.h"
+#include "fixtures/game/game_fixture.h"
+
+namespace {
+
+using gamefx::Game;
+
+struct Levels : Game {
+    // The levels of the built archive, as start-up builds them.
+    void load_built_in() {
+        uint32_t size = 0;
+        const uint8_t* stream = rhf_find_sized("LEVELS.DAT", &size);
+        ASSERT_NE(stream, nullptr);
+        levels_unpack(stream, size);
+        ASSERT_TRUE(demo_scene());
+    }
+};
+
+enum outcome { WON, CRASHED, TIMED_OUT };
+
+// One attempt as the play loop runs it at the default speed (a step every 7 ticks, a
+// second every 100), with the autopilot choosing each step's direction.
+outcome attempt(scene* s) {
+    std::memset(cell_map, 0, cell_count);
+    obj_drop_placed();
+    scene_draw(1);  // the teleports' cell codes
+    plane* sp = s->start_plane ? s->start_plane : &s->planes[0];
+    uint8_t d = s->start_plane ? s->start_dir : 1;
+    head = worm_pos{sp, uint8_t(s->start_plane ? s->start_col : 0),
+                    uint8_t(s->start_plane ? s->start_row : 0), d};
+    worm_dir = d;
+    tail = head;
+    grow_pending = 0;
+    worm_length = 2;
+    head_step();
+    charges_left = uint16_t(s->charges);
+    time_left = uint16_t(s->time);
+    charge_timer = 0;
+    charge_relocate(1);
+    for (uint32_t t = 0, next_second = 100;; t += 7) {
+        if (t > next_second) {
+            next_second = t + 100;
+            if (time_left == 0) return TIMED_OUT;
+            time_left--;
+            if (--charge_timer == 0) charge_relocate(1);
+        }
+        int turn = gamefx::autopilot_dir();
+        if (turn >= 0) worm_dir = uint8_t(turn);
+        head_step();
+        tail_step();
+        uint8_t c = *cell_at(head.plane, head.col, head.row);
+        if (c == KIND_EXIT) return WON;
+        if (c == KIND_CHARGE) {
+            grow_pending = uint8_t(grow_pending + s->growth);
+            if (charges_left > 0 && --charges_left == 0) obj_place_random(&exit_tpl);
+            charge_relocate(0);
+        } else if (c != 0) {
+            return CRASHED;
+        }
+    }
+}
+
+TEST_F(Levels, EveryBuiltInLevelCanBeWonOnSeveralSeeds) {
+    load_built_in();
+    ASSERT_EQ(scene_count, 31);  // thirty levels and the demonstration scene
+    for (uint16_t i = 0; i + 1 < scene_count; i++) {
+        scene* s = &scene_table[i];
+        cur_scene = s;
+        scene_build(s);
+        for (uint32_t seed : {1u, 77u, 20261218u}) {
+            rnd_state = seed;
+            // A player has eleven attempts; the search gets three.
+            std::string how;
+            bool won = false;
+            for (int n = 0; n < 3 && !won; n++) {
+                outcome o = attempt(s);
+                won = o == WON;
+                how += o == CRASHED ? " crash" : o == TIMED_OUT ? " time-out" : "";
+            }
+            EXPECT_TRUE(won) << "level " << i + 1 << " \"" << s->name << "\", seed " << seed
+                             << ":" << how;
+        }
+    }
+}
+
+TEST_F(Levels, FirstThreeLevelsArePlayedToTheEnd) {
+    std::string text;
+    for (const char* f : {"01_first_light.txt", "02_three_faces.txt", "03_long_box.txt"}) {
+        std::ifstream in(std::string(TQ_SOURCE_DIR "/content/levels/") + f);
+        std::stringstream all;
+        all << in.rdbuf();
+        text += all.str();
+    }
+    load(text);
+    ASSERT_EQ(scene_count, 4);
+    game_new();
+    rnd_state = 5;
+    gamefx::pilot = gamefx::pilot_state{};
+    gamefx::pilot.on = true;
+    timer_hook.store(gamefx::pilot_hook);
+    hl_queue_key(hl_virtual_ticks() + 100, 0x1C);  // past the first title
+    play();
+    gamefx::pilot.on = false;
+    // The exit of the last of the three ends the game with the victory screen.
+    EXPECT_NE(gamefx::pilot.victory_tick, 0u);
+    EXPECT_EQ(lives, 10);
+    EXPECT_GT(score, 0u);
+}
+
+}  // namespace
