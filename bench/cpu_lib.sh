@@ -109,7 +109,9 @@ row() {
     rm -f "$work/count" "$work/renderer"
     (
         cd "$run"
-        export SDL_AUDIODRIVER=dummy PROBE_COUNT="$work/count" PROBE_RENDERER="$work/renderer"
+        # SDL_AUDIODRIVER=disk writes what was played; CPU_CFG is a "tq.cfg" to start with.
+        if [ -n "${CPU_CFG:-}" ]; then cp "$CPU_CFG" tq.cfg; fi
+        export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" PROBE_COUNT="$work/count" PROBE_RENDERER="$work/renderer"
         export PROBE_KEYS="$keys" LD_PRELOAD="$work/probe.so"
         if [ "$drv" = dummy ]; then
             export SDL_VIDEODRIVER=dummy

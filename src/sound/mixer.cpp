@@ -35,44 +35,70 @@ static uint8_t vol_cap(uint8_t v) {
     return v < 64 ? v : 64;
 }
 
-// The run of a sample without a loop: it adds nothing once the end is passed.
-static void mix_once(channel& ch, const int8_t* row, uint32_t n) {
-    uint16_t* acc = mix_acc + mix_cursor;
-    uint32_t p = ch.pos;
-    uint8_t frac = ch.frac;
-    const uint32_t end = ch.length < ch.avail ? ch.length : ch.avail;
-    const uint8_t whole = uint8_t(ch.step >> 8), part = uint8_t(ch.step);
-    for (uint32_t i = 0; i < n && p < end; i++) {
-        acc[i] = uint16_t(acc[i] + row[ch.data[p]]);
-        p += whole;
-        uint8_t f = uint8_t(frac + part);
-        if (f < frac) p++;
-        frac = f;
-    }
-    ch.frac = frac;
-    ch.pos = p;
+// The channel's position as one 24.8 fixed-point number: whole samples and the fraction,
+// so that an advance is one add (the carry of the fraction falls into the whole part).
+static uint64_t pos_fixed(const channel& ch) {
+    return uint64_t(ch.pos) << 8 | ch.frac;
+}
+static void pos_store(channel& ch, uint64_t f) {
+    ch.pos = uint32_t(f >> 8);
+    ch.frac = uint8_t(f);
 }
 
-// The run of a looping sample.
+// How many of the next n samples, from position f on, read below byte limit.
+static uint32_t run_len(uint64_t f, uint32_t step, uint32_t limit, uint32_t n) {
+    const uint64_t lim = uint64_t(limit) << 8;
+    if (f >= lim) return 0;
+    if (step == 0) return n;
+    const uint64_t k = (lim - f + step - 1) / step;
+    return k < n ? uint32_t(k) : n;
+}
+
+// k samples with no end and no loop turn inside the run: one read, one table look-up and
+// one add each.
+static uint64_t mix_run(uint16_t* acc, const uint8_t* data, const int8_t* row, uint64_t f,
+                        uint32_t step, uint32_t k) {
+    for (uint32_t i = 0; i < k; i++) {
+        acc[i] = uint16_t(acc[i] + row[data[f >> 8]]);
+        f += step;
+    }
+    return f;
+}
+
+// The run of a sample without a loop: it adds nothing once the end is passed.
+static void mix_once(channel& ch, const int8_t* row, uint32_t n) {
+    const uint32_t end = ch.length < ch.avail ? ch.length : ch.avail;
+    uint64_t f = pos_fixed(ch);
+    uint32_t k = run_len(f, ch.step, end, n);
+    pos_store(ch, mix_run(mix_acc + mix_cursor, ch.data, row, f, ch.step, k));
+}
+
+// The run of a looping sample: at the loop end the position goes back by the loop length.
 static void mix_loop(channel& ch, const int8_t* row, uint32_t n) {
     uint16_t* acc = mix_acc + mix_cursor;
-    uint32_t p = ch.pos;
-    uint8_t frac = ch.frac;
     const uint32_t loop_end = ch.loop_start + ch.loop_len;
-    const uint8_t whole = uint8_t(ch.step >> 8), part = uint8_t(ch.step);
-    for (uint32_t i = 0; i < n; i++) {
-        if (p >= loop_end) p -= ch.loop_len;
+    const bool loop_inside = loop_end <= ch.avail;
+    uint64_t f = pos_fixed(ch);
+    for (uint32_t i = 0; i < n;) {
+        uint32_t p = uint32_t(f >> 8);
+        if (p >= loop_end) {
+            p -= ch.loop_len;
+            f = uint64_t(p) << 8 | (f & 255);
+        }
+        if (p < loop_end && loop_inside) {
+            uint32_t k = run_len(f, ch.step, loop_end, n - i);
+            f = mix_run(acc + i, ch.data, row, f, ch.step, k);
+            i += k;
+            continue;
+        }
         // A position far beyond the loop (a sample offset) or a loop that a damaged
-        // header puts past the sample comes back one loop length per sample; until
-        // then it reads nothing outside the sample.
+        // header puts past the sample comes back one loop length per sample; until then
+        // it reads nothing outside the sample.
         if (p < ch.avail) acc[i] = uint16_t(acc[i] + row[ch.data[p]]);
-        p += whole;
-        uint8_t f = uint8_t(frac + part);
-        if (f < frac) p++;
-        frac = f;
+        f += ch.step;
+        i++;
     }
-    ch.frac = frac;
-    ch.pos = p;
+    pos_store(ch, f);
 }
 
 void mix_voice(channel& ch, uint32_t n) {
