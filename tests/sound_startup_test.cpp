@@ -69,6 +69,10 @@ TEST(SoundStartup, AFirstRunPlaysAndWritesTheBlockExponentThatPrepareChose) {
     size_t mixed = 0;
     for (size_t i = 44; i < 44 + n; i++) mixed += r.wav[i] != 128;
     EXPECT_GT(mixed, 441u * 900);
+    // After the intro's first key the theme plays: well away from silence for a while.
+    size_t loud = 0;
+    for (size_t i = 44 + 441 * 400; i < 44 + n; i++) loud += r.wav[i] < 119 || r.wav[i] > 135;
+    EXPECT_GT(loud, 44100u) << "a second or more of music";
 }
 
 TEST(SoundStartup, WithoutSoundTheGamePlaysOnSilently) {
