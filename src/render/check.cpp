@@ -445,7 +445,7 @@ void levels_startup() {
         script_echo = 1;
         uint8_t r = script_load(ext_file);
         script_echo = 0;
-        if (r == ST_END && !levels_overflow) {
+        if (r == ST_END && !levels_overflow && !world_nomem) {
             // Why first, naming the file and its line, then the refusal itself.
             char text[300];
             bool at_line = !std::strncmp(levels_error, "line ", 5);
@@ -461,6 +461,7 @@ void levels_startup() {
         if (!stream) levels_fatal("\n! LEVELS.DAT not found\n");
         levels_unpack(stream, size);
     }
+    if (world_nomem) levels_fatal("\n! out of memory\n");
     levels_verify();
     con_print("OK\n");
     if (!demo_scene()) fatal_error("! out of memory\n");

@@ -141,6 +141,10 @@ void levels_unpack(const uint8_t* stream, uint32_t size) {
             unpack_stop("ends inside a %s statement", st_word(code));
             return;
         }
+        if (world_nomem) {
+            unpack_stop("out of memory");
+            return;
+        }
         if (!done) {
             unpack_stop("%s before any %s", st_word(code),
                         !cur_scene || code == ST_SCENE ? "scene" : "plane");

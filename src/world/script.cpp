@@ -67,8 +67,11 @@ const char* const keywords[12] = {"scene", nullptr,    "name",  "time",  "growth
 
 uint8_t refuse(uint8_t code) {
     script_refused = 1;
-    std::snprintf(levels_error, sizeof levels_error, "%s before any %s", keywords[code],
-                  !cur_scene ? "scene" : "plane");
+    if (world_nomem)
+        std::snprintf(levels_error, sizeof levels_error, "out of memory");
+    else
+        std::snprintf(levels_error, sizeof levels_error, "%s before any %s", keywords[code],
+                      !cur_scene ? "scene" : "plane");
     return ST_END;
 }
 

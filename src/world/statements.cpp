@@ -11,6 +11,7 @@ uint8_t levels_cut[MAX_SCENES];
 
 void lv_begin() {
     levels_overflow = 0;
+    world_nomem = 0;
 }
 
 static void note_cut(uint8_t what) {
@@ -34,7 +35,8 @@ int lv_scene() {
     cur_plane = nullptr;
     cur_obj = nullptr;
     if (!cur_scene) {
-        levels_overflow = 1;
+        // Refused for want of memory, or because the table is full.
+        if (!world_nomem) levels_overflow = 1;
         return 0;
     }
     levels_cut[cur_scene - scene_table] = 0;

@@ -41,6 +41,8 @@ void scene_table_clear() {
     cur_obj = nullptr;
 }
 
+uint8_t world_nomem = 0;
+
 scene* scene_new(uint16_t plane_cap, uint16_t obj_cap) {
     if (!scene_table || scene_count >= MAX_SCENES) return nullptr;
     if (plane_cap == 0 || plane_cap > MAX_PLANES) plane_cap = MAX_PLANES;
@@ -58,6 +60,7 @@ scene* scene_new(uint16_t plane_cap, uint16_t obj_cap) {
         std::free(s->objs);
         s->planes = nullptr;
         s->objs = nullptr;
+        world_nomem = 1;
         return nullptr;
     }
     s->time = 128;
@@ -149,7 +152,10 @@ void scene_brief_add(scene* s, const char* line) {
     if (!s) return;
     if (!s->brief) {
         s->brief = static_cast<char*>(std::calloc(BRIEF_SIZE, 1));
-        if (!s->brief) return;
+        if (!s->brief) {
+            world_nomem = 1;
+            return;
+        }
     }
     size_t len = std::strlen(s->brief);
     // Cut to fit: the buffer always keeps its terminating zero.

@@ -67,6 +67,9 @@ int scene_table_alloc();
 // Frees every scene and empties the table (tools and tests that load more than once).
 void scene_table_clear();
 scene* scene_new(uint16_t plane_cap, uint16_t obj_cap);
+// Set when scene_new or a briefing could not get its memory, so that the loaders and
+// start-up report that and not the statements left without a scene; lv_begin clears it.
+extern uint8_t world_nomem;
 plane* plane_new();
 obj* obj_new();
 obj* obj_add(const obj* tpl);
