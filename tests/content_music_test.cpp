@@ -304,6 +304,7 @@ TEST(Music, CompilerErrorsNameFileLineAndColumn) {
         {"SAMPLE 01 x rate=8000 len=9 wave=saw\n", ":1:23:", "len must lie in"},
         {"CHANNELS 15\n", ":1:10:", "the channel count must be 1..14"},
         {"MUSIC 1\n", ":1:1:", "unknown statement 'MUSIC'"},
+        {"SAMPLE 05 mine rate=8000 wave=saw\n", ":1:8:", "slot 05 holds the library's kick"},
     };
     for (const error_case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -139,6 +139,13 @@ struct compiler {
             if (!parse_uint(w[1].text, 0, 63, slot)) return fail(w[1].col, "slot must be 0..63");
             for (const auto& [n, e] : own.by_name)
                 if (e.slot == slot) return fail(w[1].col, "slot " + w[1].text + " already holds " + n);
+            // Songs only re-parameterise the library's slots; a sample of their own there
+            // would change every later song that plays that slot.
+            if (library)
+                for (const auto& [n, e] : library->by_name)
+                    if (e.slot == slot)
+                        return fail(w[1].col, "slot " + w[1].text + " holds the library's " + n +
+                                                  ": a song's own sample takes a free slot");
             if (own.by_name.count(w[2].text)) return fail(w[2].col, "sample " + w[2].text + " defined twice");
             tkm_inst in;
             std::string why;
@@ -155,7 +162,11 @@ struct compiler {
             if (!parse_uint(w[1].text, 1, 64, num)) return fail(w[1].col, "instrument number must be 1..64");
             if (insts.count(num)) return fail(w[1].col, "instrument " + w[1].text + " defined twice");
             const tkm_library::entry* e = find_sample(w[2].text);
-            if (!e) return fail(w[2].col, "no sample named " + w[2].text + " in this file or the library");
+            if (!e)
+                return fail(w[2].col, "no sample named " + w[2].text +
+                                          (library ? " in this file or the library"
+                                                   : " in this file, and no library (TQ_NOISE.inst "
+                                                     "beside the song, or --library)"));
             if (w.size() == 4 && !parse_uint(w[3].text, 0, 64, vol))
                 return fail(w[3].col, "volume must be 0..64");
             inst_ref r{e->slot, e->inst};
@@ -417,11 +428,13 @@ int run_module(int argc, char** argv) {
     std::vector<uint8_t> module;
     const bool is_library = src.extension() == ".inst";
     std::error_code ec;
-    if (!is_library && fs::exists(lib_path, ec) && !load_library(lib_path, lib, module, err)) {
+    // A named library must be there; the default one is used when it is.
+    const bool have_lib = !is_library && (argc == 5 || fs::exists(lib_path, ec));
+    if (have_lib && !load_library(lib_path, lib, module, err)) {
         std::fprintf(stderr, "tqtool module: %s\n", err.c_str());
         return 1;
     }
-    if (!song_compile(src.string(), text, is_library ? nullptr : &lib, module, nullptr, err)) {
+    if (!song_compile(src.string(), text, have_lib ? &lib : nullptr, module, nullptr, err)) {
         std::fprintf(stderr, "tqtool module: %s\n", err.c_str());
         return 1;
     }
