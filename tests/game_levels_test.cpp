@@ -89,6 +89,29 @@ TEST_F(Levels, EveryBuiltInLevelCanBeWonOnSeveralSeeds) {
     }
 }
 
+// The teleport challenge needs 4000 steps without a turn: on the wheel level a worm that
+// runs down the first box's right side comes back over its top for ever.
+TEST_F(Levels, TheWheelCarriesAWormRoundWithoutATurn) {
+    load_built_in();
+    scene* s = nullptr;
+    for (uint16_t i = 0; i < scene_count && !s; i++)
+        if (!std::strcmp(scene_table[i].name, "THE WHEEL")) s = &scene_table[i];
+    ASSERT_NE(s, nullptr);
+    cur_scene = s;
+    scene_build(s);
+    scene_draw(1);
+    put_head(&s->planes[0], 4, 2, 2);
+    worm_length = 2;
+    grow_pending = 0;
+    head_step();
+    for (int n = 0; n < 4000; n++) {
+        head_step();
+        tail_step();
+        ASSERT_EQ(code(head.plane, head.col, head.row), 0) << "step " << n;
+    }
+    EXPECT_EQ(worm_dir, 2);
+}
+
 TEST_F(Levels, FirstThreeLevelsArePlayedToTheEnd) {
     std::string text;
     for (const char* f : {"01_first_light.txt", "02_three_faces.txt", "03_long_box.txt"}) {

@@ -357,6 +357,17 @@ int run_render(int argc, char** argv) {
     worm_dir = d;
     tail = head;
     head_step();
+    // A sound display shows the music playing; with none here, its frame marks the place.
+    for (uint16_t i = 0; i < s->obj_count; i++) {
+        const obj& o = s->objs[i];
+        if (o.kind != KIND_VIS || o.aux_x > uint32_t(SCREEN_W - 128) ||
+            o.aux_y > uint32_t(SCREEN_H - 16))
+            continue;
+        pen_x = int32_t(o.aux_x), pen_y = int32_t(o.aux_y);
+        pen_w = 128, pen_h = 16;
+        pen_color = 163;
+        v_frame();
+    }
     std::vector<uint8_t> rgb(768);
     for (int i = 0; i < 768; i++) rgb[i] = uint8_t((palette[i] & 63) << 2 | (palette[i] & 63) >> 4);
     if (!hl_png_write(rest[1], back.data(), SCREEN_W, SCREEN_W, SCREEN_H, rgb.data())) {
