@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -192,8 +193,9 @@ bool parse_recipe(const std::string& text, recipe& r, std::string& err, int& col
             for (const gkey& g : globals)
                 if (k == g.name) {
                     if (x < g.lo || x > g.hi) {
-                        err = k + " must lie in " + std::to_string(int(g.lo)) + ".." +
-                              std::to_string(int(g.hi));
+                        char range[64];
+                        std::snprintf(range, sizeof range, "%g..%g", g.lo, g.hi);
+                        err = k + " must lie in " + range;
                         return false;
                     }
                     *g.field = x;
@@ -206,22 +208,30 @@ bool parse_recipe(const std::string& text, recipe& r, std::string& err, int& col
                     err = "'" + k + "' belongs to a layer: start one with wave=";
                     return false;
                 }
-                const std::pair<const char*, double*> lkeys[] = {
-                    {"hz", &l->hz},         {"semi", &l->semi},      {"detune", &l->detune},
-                    {"sweep", &l->sweep},   {"sweept", &l->sweep_t}, {"duty", &l->duty},
-                    {"pwm", &l->pwm},       {"pwmd", &l->pwm_depth}, {"a", &l->attack},
-                    {"d", &l->decay},       {"s", &l->sustain},      {"amp", &l->amp},
-                    {"fm", &l->fm},         {"fmi", &l->fm_index},   {"fmd", &l->fm_decay},
-                    {"vib", &l->vib},       {"vibc", &l->vib_cents}, {"start", &l->start},
+                const gkey lkeys[] = {
+                    {"hz", &l->hz, 1, 20000},          {"semi", &l->semi, -48, 48},
+                    {"detune", &l->detune, -1200, 1200}, {"sweep", &l->sweep, -96, 96},
+                    {"sweept", &l->sweep_t, 0.0001, 10}, {"duty", &l->duty, 0, 1},
+                    {"pwm", &l->pwm, 0, 100},          {"pwmd", &l->pwm_depth, 0, 0.5},
+                    {"a", &l->attack, 0, 4},           {"d", &l->decay, 0, 10},
+                    {"s", &l->sustain, 0, 1},          {"amp", &l->amp, 0, 4},
+                    {"fm", &l->fm, 0, 16},             {"fmi", &l->fm_index, 0, 50},
+                    {"fmd", &l->fm_decay, 0, 10},      {"vib", &l->vib, 0, 50},
+                    {"vibc", &l->vib_cents, 0, 1200},  {"start", &l->start, 0, 4},
                 };
-                for (const auto& [name, field] : lkeys)
-                    if (k == name) *field = x, done = true;
+                for (const gkey& g : lkeys)
+                    if (k == g.name) {
+                        if (x < g.lo || x > g.hi) {
+                            char range[64];
+                            std::snprintf(range, sizeof range, "%g..%g", g.lo, g.hi);
+                            err = k + " must lie in " + range;
+                            return false;
+                        }
+                        *g.field = x;
+                        done = true;
+                    }
                 if (!done) {
                     err = "unknown key '" + k + "'";
-                    return false;
-                }
-                if (l->hz <= 0 || l->sweep_t <= 0) {
-                    err = k + " must be above 0";
                     return false;
                 }
             }
