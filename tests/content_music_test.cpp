@@ -177,6 +177,37 @@ TEST(Music, LibraryInstrumentsPlayInTune) {
     }
 }
 
+TEST(Music, LibrarySamplesSitOnTheZeroLineAndLoopWithoutAClick) {
+    const std::vector<uint8_t>& m = modules().at("TQ_NOISE");
+    size_t at = 4, count = 0;
+    auto u32 = [&](size_t i) { return uint32_t(m[i] | m[i + 1] << 8 | m[i + 2] << 16 | uint32_t(m[i + 3]) << 24); };
+    while (at + 2 <= m.size() && (m[at] || m[at + 1])) {
+        ASSERT_EQ(m[at], 'I');
+        const int slot = m[at + 1];
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        const uint32_t len = u32(at + 2), ls = u32(at + 6), le = u32(at + 10);
+        const uint8_t* x = &m[at + 38];
+        ASSERT_LE(at + 38 + len, m.size());
+        ASSERT_GT(len, 0u);
+        double sum = 0;
+        for (uint32_t i = 0; i < len; ++i) sum += x[i];
+        EXPECT_NEAR(sum / len, 128.0, 3.0);
+        EXPECT_EQ(x[0], 128);
+        if (le - ls >= 3) {
+            EXPECT_EQ(le, len);
+            // The jump back is no bigger than the steps inside the loop.
+            int steepest = 0;
+            for (uint32_t i = ls; i + 1 < le; ++i) steepest = std::max(steepest, std::abs(x[i + 1] - x[i]));
+            EXPECT_LE(std::abs(x[ls] - x[le - 1]), steepest);
+        } else {
+            EXPECT_NEAR(x[len - 1], 128, 2);  // one-shots end on the zero line
+        }
+        at += 38 + len;
+        ++count;
+    }
+    EXPECT_GE(count, 20u);
+}
+
 TEST(Music, BetweenThemTheSongsUseEveryCommandOfThePlayer) {
     std::set<int> used;
     bool fine_slide = false, speed = false, tempo = false, channels_ok = true;
