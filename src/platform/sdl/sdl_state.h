@@ -12,6 +12,13 @@ extern SDL_Renderer* sdl_renderer;
 
 // Starts SDL's video part once; false with SDL's reason in SDL_GetError().
 bool sdl_video_init();
+// Queues one message for plat_msg_take.
+void sdl_push_msg(uint8_t type, uint32_t value);
+
+// Gamepads: starts SDL's game controller part (pads come and go as events); takes one
+// SDL event if it is a gamepad's, turning it into key messages.
+void sdl_pad_init();
+bool sdl_pad_event(const SDL_Event& e);
 
 // Creates the renderer that is cheapest here (SDL_RENDER_DRIVER overrides the choice).
 SDL_Renderer* sdl_renderer_create(SDL_Window* window);

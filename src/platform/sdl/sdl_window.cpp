@@ -74,6 +74,7 @@ bool sdl_video_init() {
     }
     video_up = true;
     std::atexit(SDL_Quit);
+    sdl_pad_init();
     return true;
 }
 
@@ -124,6 +125,10 @@ void plat_cursor_show(int show) {
 
 static void push(uint8_t type, uint32_t value) {
     messages.push_back(plat_msg{type, value});
+}
+
+void sdl_push_msg(uint8_t type, uint32_t value) {
+    push(type, value);
 }
 
 static void push_close() {
@@ -191,6 +196,7 @@ static void translate(const SDL_Event& e) {
             push_close();
             break;
         default:
+            sdl_pad_event(e);
             break;
     }
 }
@@ -216,8 +222,6 @@ void plat_msg_wait() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));  // no window yet
         return;
     }
-    pump();
-    if (!messages.empty()) return;
     // Input is taken at the tick: waking from SDL's own wait at every tick would need an
     // event sent through the window system (a round trip to the X server each time), and
     // the game acts on keys at ticks anyway. Without a timer this is the pace of presentation.
