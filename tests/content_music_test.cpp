@@ -348,6 +348,27 @@ TEST(Music, CompilerErrorsNameFileLineAndColumn) {
     }
 }
 
+TEST(Music, PackStopsAtABadSongOrASecondSourceForOneModule) {
+    const struct {
+        const char* file;
+        std::string text, what;
+    } cases[] = {
+        {"TQ_END.song", "TEMPO 125\nSPEED 99\n", "TQ_END.song:2:7: speed must be 1..47"},
+        {"TQ_END.TKM", std::string("TKM\0\0\0", 6), "a second source for TQ_END.TKM"},
+        {"TQ_NOISE.inst", "SAMPLE 00 kick rate=8000 wave=buzz\n", "TQ_NOISE.inst:1:26: unknown wave 'buzz'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string dir = fresh_dir();
+        const std::string content = copy_content(dir);
+        std::ofstream(content + "/music/" + c.file, std::ios::binary) << c.text;
+        const tool_run r = tqtool(dir, "pack content tq.rhf");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(c.what), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir + "/tq.rhf"));
+    }
+}
+
 TEST(Music, ASlideThatWouldTurnRoundForItsInstrumentIsRefused) {
     const std::string dir = fresh_dir();
     std::ofstream(dir + "/TQ_NOISE.inst") << "SAMPLE 08 bass len=0.1 wave=saw\n";
