@@ -30,15 +30,7 @@ outcome attempt(scene* s) {
     std::memset(cell_map, 0, cell_count);
     obj_drop_placed();
     scene_draw(1);  // the teleports' cell codes
-    plane* sp = s->start_plane ? s->start_plane : &s->planes[0];
-    uint8_t d = s->start_plane ? s->start_dir : 1;
-    head = worm_pos{sp, uint8_t(s->start_plane ? s->start_col : 0),
-                    uint8_t(s->start_plane ? s->start_row : 0), d};
-    worm_dir = d;
-    tail = head;
-    grow_pending = 0;
-    worm_length = 2;
-    head_step();
+    worm_start(s);
     charges_left = uint16_t(s->charges);
     time_left = uint16_t(s->time);
     charge_timer = 0;

@@ -33,6 +33,23 @@ struct Tools : WorldTest {
         return out;
     }
     std::string path(const char* name) { return (dir / name).string(); }
+    // Draws a level with render-level (its arguments before the level number) and reads the
+    // picture back, with the built archive loaded here as the tool loaded it.
+    void render(const std::string& source, int level, hl_png_image& png) {
+        int rc;
+        tool("render-level " + source + " --archive '" TQ_BIN_DIR "/tq.rhf' " +
+                 std::to_string(level) + " level.png",
+             rc);
+        ASSERT_EQ(rc, 0);
+        std::string err;
+        ASSERT_TRUE(hl_png_read(path("level.png"), png, err)) << err;
+        ASSERT_TRUE(png.indexed);
+        ASSERT_EQ(png.width, 640);
+        ASSERT_EQ(png.height, 480);
+        ASSERT_NE(rhf_open(TQ_BIN_DIR "/tq.rhf"), 0u);
+        ASSERT_EQ(rhf_load(), 0u);
+        rhf_close();
+    }
     void write(const char* name, const std::string& text) {
         std::ofstream(dir / name, std::ios::binary) << text;
     }
@@ -125,19 +142,8 @@ TEST_F(Tools, PackFailsOnABadLevel) {
 // A built-in level drawn by the tool: every surface cell shows its tile at the pen that
 // cell_to_screen gives it.
 TEST_F(Tools, RenderedLevelShowsEveryTileAtItsCell) {
-    int rc;
-    tool("render-level --archive '" TQ_BIN_DIR "/tq.rhf' 8 level.png", rc);
-    ASSERT_EQ(rc, 0);
     hl_png_image png;
-    std::string err;
-    ASSERT_TRUE(hl_png_read(path("level.png"), png, err)) << err;
-    ASSERT_TRUE(png.indexed);
-    ASSERT_EQ(png.width, 640);
-    ASSERT_EQ(png.height, 480);
-
-    ASSERT_NE(rhf_open(TQ_BIN_DIR "/tq.rhf"), 0u);
-    ASSERT_EQ(rhf_load(), 0u);
-    rhf_close();
+    ASSERT_NO_FATAL_FAILURE(render("", 8, png));
     uint32_t size = 0;
     const uint8_t* stream = rhf_find_sized("LEVELS.DAT", &size);
     ASSERT_NE(stream, nullptr);
@@ -185,16 +191,8 @@ TEST_F(Tools, RenderedLevelShowsEveryTileAtItsCell) {
 // the head one cell on, as the set-up's first head step leaves them.
 TEST_F(Tools, RenderedLevelShowsTheWormAfterTheFirstStep) {
     write("one.txt", "scene\nplane xz 0 0 0 6 6\nstart 1 2 1\n");
-    int rc;
-    tool("render-level --file one.txt --archive '" TQ_BIN_DIR "/tq.rhf' 1 one.png", rc);
-    ASSERT_EQ(rc, 0);
     hl_png_image png;
-    std::string err;
-    ASSERT_TRUE(hl_png_read(path("one.png"), png, err)) << err;
-
-    ASSERT_NE(rhf_open(TQ_BIN_DIR "/tq.rhf"), 0u);
-    ASSERT_EQ(rhf_load(), 0u);
-    rhf_close();
+    ASSERT_NO_FATAL_FAILURE(render("--file one.txt", 1, png));
     ASSERT_NE(script_load(path("one.txt").c_str()), ST_END);
     scene_build(&scene_table[0]);
     const plane* p = &scene_table[0].planes[0];

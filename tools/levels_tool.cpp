@@ -350,13 +350,7 @@ int run_render(int argc, char** argv) {
     scene_draw(0);
     // The worm as an attempt begins: the set-up's head step leaves the straight piece on the
     // start cell and the head one cell on.
-    uint8_t d = s->start_plane ? s->start_dir : 1;
-    head = worm_pos{s->start_plane ? s->start_plane : &s->planes[0],
-                    uint8_t(s->start_plane ? s->start_col : 0),
-                    uint8_t(s->start_plane ? s->start_row : 0), d};
-    worm_dir = d;
-    tail = head;
-    head_step();
+    worm_start(s);
     // A sound display shows the music playing; with none here, its frame marks the place.
     for (uint16_t i = 0; i < s->obj_count; i++) {
         const obj& o = s->objs[i];

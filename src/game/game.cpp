@@ -101,23 +101,7 @@ static void attempt_setup() {
     scene_draw(1);
     std::memcpy(v_target, v_back, v_size);
     scene* s = cur_scene;
-    plane* sp = s->start_plane;
-    if (sp && sp >= s->planes && sp < s->planes + s->plane_count) {
-        head.plane = sp;
-        head.col = s->start_col;
-        head.row = s->start_row;
-        head.dir = s->start_dir & 3;
-    } else {
-        head.plane = &s->planes[0];
-        head.col = 0;
-        head.row = 0;
-        head.dir = 1;
-    }
-    worm_dir = head.dir;
-    tail = head;
-    grow_pending = 0;
-    worm_length = 2;
-    head_step();
+    worm_start(s);
     charges_left = uint16_t(s->charges);
     time_left = uint16_t(s->time);
     charge_timer = 0;

@@ -163,6 +163,19 @@ void head_step() {
     draw_head(head.plane, head.col, head.row, worm_dir);
 }
 
+void worm_start(scene* s) {
+    plane* sp = s->start_plane;
+    if (sp && sp >= s->planes && sp < s->planes + s->plane_count)
+        head = worm_pos{sp, s->start_col, s->start_row, uint8_t(s->start_dir & 3)};
+    else
+        head = worm_pos{&s->planes[0], 0, 0, 1};
+    worm_dir = head.dir;
+    tail = head;
+    grow_pending = 0;
+    worm_length = 2;
+    head_step();
+}
+
 void tail_step() {
     if (grow_pending > 0) {
         worm_length++;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct plane;
+struct scene;
 struct obj;
 
 struct worm_pos {
@@ -18,6 +19,9 @@ extern uint8_t worm_dir, tail_dir, grow_pending;
 extern uint16_t worm_length, charge_timer;
 
 void head_step();
+// The worm as an attempt begins: head and tail on the scene's start (with none, the first
+// plane's first cell heading 1), then the set-up's one head step, so it covers two cells.
+void worm_start(scene* s);
 void tail_step();
 void edge_cross(uint8_t edge, uint16_t k, worm_pos* p);
 void dir_remap(uint8_t before, uint8_t after, uint8_t* d);
