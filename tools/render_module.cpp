@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/rhf.h"
+#include "platform/headless/headless.h"
 #include "sound/sound.h"
 #include "tool.h"
 
@@ -47,31 +48,10 @@ bool parse_uint(const char* s, unsigned long max, unsigned long& out) {
     return true;
 }
 
-void put_le(std::vector<uint8_t>& b, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; i++) b.push_back(uint8_t(v >> (8 * i)));
-}
-
-bool write_output(const std::string& path, const std::vector<uint8_t>& samples, bool raw) {
-    std::vector<uint8_t> out;
-    if (!raw) {
-        const uint32_t n = uint32_t(samples.size());
-        out.insert(out.end(), {'R', 'I', 'F', 'F'});
-        put_le(out, 36 + n, 4);
-        out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-        put_le(out, 16, 4);
-        put_le(out, 1, 2);  // PCM
-        put_le(out, 1, 2);  // mono
-        put_le(out, RATE, 4);
-        put_le(out, RATE, 4);  // bytes per second
-        put_le(out, 1, 2);     // block alignment
-        put_le(out, 8, 2);     // bits per sample
-        out.insert(out.end(), {'d', 'a', 't', 'a'});
-        put_le(out, n, 4);
-    }
-    out.insert(out.end(), samples.begin(), samples.end());
+bool write_raw(const std::string& path, const std::vector<uint8_t>& samples) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
-    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    bool ok = std::fwrite(samples.data(), 1, samples.size(), f) == samples.size();
     return std::fclose(f) == 0 && ok;
 }
 
@@ -187,7 +167,7 @@ int run_render_module(int argc, char** argv) {
         samples.insert(samples.end(), mix_stage, mix_stage + mix_block);
         ds_unlock();
     }
-    if (!write_output(out_path, samples, raw)) {
+    if (!(raw ? write_raw(out_path, samples) : hl_wav_write(out_path, samples, RATE))) {
         std::fprintf(stderr, "tqtool render-module: cannot write %s\n", out_path.c_str());
         return 1;
     }

@@ -59,6 +59,9 @@ struct hl_png_image {
 };
 bool hl_png_read(const std::string& path, hl_png_image& out, std::string& err);
 
+// Writes 8-bit mono samples as a WAV file at the given rate; false when it cannot.
+bool hl_wav_write(const std::string& path, const std::vector<uint8_t>& samples, uint32_t rate);
+
 // Where captures go when the process ends through plat_exit (the runner's options).
 void hl_set_log_path(const std::string& path);
 void hl_set_console_path(const std::string& path);

@@ -85,4 +85,3 @@ void hl_deliver_due();
 // The console surface as an RGB image.
 hl_rgb_image hl_console_image();
 bool hl_rgb_png_write(const std::string& path, const hl_rgb_image& img);
-bool hl_wav_write(const std::string& path, const std::vector<uint8_t>& samples, uint32_t rate);
