@@ -320,7 +320,8 @@ int scene_check(scene* s, int level, int mode, check_report* out) {
             teleports_ok = false;
         }
     }
-    if (teleports_ok && start_ok) {
+    // A scene that does not fit is refused already; its cells may be far too many to walk.
+    if (geometry && teleports_ok && start_ok) {
         if (const obj* t = reachable_circle(s, cell_pos{sp, start_col, start_row}, start_dir))
             add(out, "teleports lead into each other in a circle (from '%c')", t->tag);
     }
