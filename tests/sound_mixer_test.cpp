@@ -14,6 +14,7 @@ using namespace soundfx;
 std::vector<int> run(channel& ch, uint32_t n, bool fx = false) {
     for (uint32_t i = 0; i < 4096; i++) mix_acc[i] = 1024;
     mix_cursor = 0;
+    mix_music_volume = music_volume.load();  // as ds_fill reads it for a block
     if (fx)
         mix_voice_fx(ch, n);
     else

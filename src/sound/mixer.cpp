@@ -103,8 +103,7 @@ static void mix_loop(channel& ch, const int8_t* row, uint32_t n) {
 
 void mix_voice(channel& ch, uint32_t n) {
     if (!ch.data) return;
-    const uint8_t mv = vol_cap(music_volume.load(std::memory_order_relaxed));
-    const int8_t* row = vol_table + (vol_cap(ch.volume) * mv / 64) * 256;
+    const int8_t* row = vol_table + (vol_cap(ch.volume) * vol_cap(mix_music_volume) / 64) * 256;
     if (ch.loop_len < 3)
         mix_once(ch, row, n);
     else

@@ -156,6 +156,9 @@ extern int8_t* vol_table;
 extern uint8_t* clip_table;
 // Sample offset in mix_acc where the channel mixers add next.
 extern uint32_t mix_cursor;
+// music_volume as ds_fill read it for the block being mixed (0..64): a change is heard
+// from the next block on.
+extern uint8_t mix_music_volume;
 
 void mix_tables();
 void mix_voice(channel& ch, uint32_t n);

@@ -15,6 +15,7 @@ uint32_t last_pos = 0;
 uint32_t tick_left = 0;
 uint16_t mix_rate = 44100;
 uint32_t mix_cursor = 0;
+uint8_t mix_music_volume = 0;
 
 // Every buffer lives for the whole run: ds_fill allocates nothing. The buffers exist
 // from the start (mix_prepare resets them), so no caller ever meets a missing one.
@@ -108,6 +109,9 @@ static void mix_channels(uint32_t n) {
 
 void ds_fill() {
     const uint32_t m = mix_block;
+    // Once per block; a damaged settings file's value above 64 plays as 64.
+    uint8_t mv = music_volume.load(std::memory_order_relaxed);
+    mix_music_volume = mv < 64 ? mv : 64;
     for (uint32_t i = 0; i < m; i++) mix_acc[i] = 1024;
     mix_cursor = 0;
     uint32_t remaining = m;
