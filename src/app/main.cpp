@@ -22,6 +22,7 @@
 #include "shell/timer.h"
 #include "sound/sound.h"
 #include "video/fade.h"
+#include "video/icon.h"
 #include "video/intro.h"
 #include "video/video.h"
 #include "world/world.h"
@@ -196,6 +197,10 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
     // 6.
     if (obj_patch() == 0) fatal_error("! obj_patch failed\n");
     con_print(". obj_patch OK\n");
+#ifdef TQ_V110
+    // The earlier build's program carries an icon; its window shows it from here on.
+    v_window_icon();
+#endif
 
     // 7. hs_table, hs_name, the defaults and "tq.cfg", kept where the archive says.
     settings_locate(archive_place);

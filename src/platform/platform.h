@@ -30,6 +30,9 @@ struct plat_msg {
 // Opens the 640 x 480 window with its title, centred; shows it. Returns 0 on failure
 // (the SDL backend also writes SDL's reason to standard error).
 int plat_window_open(const char* title, int width, int height);
+// Gives the open window an icon: width x height pixels 0xAARRGGBB, row by row (copied; a
+// backend without window icons ignores it). Without a call the window has none.
+void plat_window_icon(const uint32_t* argb, int width, int height);
 // Desktop size in pixels (the metrics the window is centred with).
 int plat_screen_width();
 int plat_screen_height();

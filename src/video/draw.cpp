@@ -95,9 +95,14 @@ void v_rle_to(const uint8_t* image, uint8_t* buffer) {
     // every pixel: an image whose box leaves the screen is not drawn at all.
     if (pen_x < 0 || pen_y < 0 || int64_t(pen_x) + w > SCREEN_W || int64_t(pen_y) + h > SCREEN_H)
         return;
+    v_rle_unpack(image, buffer + int64_t(pen_y) * v_pitch + pen_x, v_pitch);
+}
+
+void v_rle_unpack(const uint8_t* image, uint8_t* pixels, int32_t pitch) {
+    uint32_t h = rd16(image + 2);
     const uint8_t* p = image + 4;
-    uint8_t* row = buffer + int64_t(pen_y) * v_pitch + pen_x;
-    for (uint32_t r = 0; r < h; r++, row += v_pitch) {
+    uint8_t* row = pixels;
+    for (uint32_t r = 0; r < h; r++, row += pitch) {
         uint8_t* d = row;
         for (;;) {
             uint32_t c = *p++;

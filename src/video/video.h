@@ -37,6 +37,9 @@ extern uint8_t pen_color;
 
 void v_rle(const uint8_t* image);
 void v_rle_to(const uint8_t* image, uint8_t* buffer);
+// Decodes a checked image (rle_valid) at the start of pixels, rows pitch bytes apart; the
+// pixels it skips keep what they held.
+void v_rle_unpack(const uint8_t* image, uint8_t* pixels, int32_t pitch);
 void v_hline();
 void v_hline_to(uint8_t* buffer);
 void v_vline();

@@ -68,6 +68,8 @@ int plat_window_open(const char* title, int, int) {
     return 1;
 }
 
+void plat_window_icon(const uint32_t*, int, int) {}  // nothing shows it
+
 int plat_screen_width() {
     return 1024;
 }

@@ -103,6 +103,16 @@ int plat_window_open(const char* title, int width, int height) {
     return 1;
 }
 
+void plat_window_icon(const uint32_t* argb, int width, int height) {
+    if (!sdl_window || !argb || width < 1 || height < 1) return;
+    // SDL copies the pixels into the window system's own icon.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height,
+                                                        32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return;
+    SDL_SetWindowIcon(sdl_window, s);
+    SDL_FreeSurface(s);
+}
+
 static int desktop_size(bool want_width) {
     SDL_DisplayMode mode;
     if (!sdl_video_init() || SDL_GetDesktopDisplayMode(0, &mode) != 0)
