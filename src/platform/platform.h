@@ -62,7 +62,8 @@ void plat_con_log(const char* text);
 
 // ---- Display -------------------------------------------------------------------------
 // Switches to the 640 x 480 8-bit display. *pixels stays valid until plat_display_close.
-// Returns 0 on failure. The palette is all black until the first plat_display_palette.
+// Returns 0 on failure, -1 when the memory for the buffer could not be had. The palette is
+// all black until the first plat_display_palette.
 int plat_display_open(uint8_t** pixels, int32_t* pitch, int32_t* height);
 void plat_display_close();
 // 256 entries of red, green, blue, flags (8-bit levels); shows at the next presentation.

@@ -53,7 +53,8 @@ static uint8_t* startup_alloc(uint32_t size) {
 
 void v_startup() {
     con_print(". initializing graphics...\n");
-    if (v_init(main_window) == 0) fatal_error("! v_init failed\n");
+    if (v_init(main_window) == 0)
+        fatal_error(v_init_no_memory ? "! out of memory\n" : "! v_init failed\n");
     plat_cursor_show(0);
     v_back = startup_alloc(v_size);
     scope_buf = startup_alloc(SCOPE_BUF_SIZE);

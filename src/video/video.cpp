@@ -15,6 +15,7 @@ uint8_t* v_save = nullptr;
 uint8_t video_ready = 0;
 uint8_t* v_palette = nullptr;
 uint8_t* scope_buf = nullptr;
+uint8_t v_init_no_memory = 0;
 
 // 256 entries of red, green, blue, flags in 8-bit levels; the flags stay 0.
 static uint8_t v_entries[1024];
@@ -25,7 +26,9 @@ uint32_t v_init(void* window) {
     uint8_t* pixels = nullptr;
     int32_t pitch = 0;
     int32_t height = 0;
-    if (!plat_display_open(&pixels, &pitch, &height)) return 0;
+    int opened = plat_display_open(&pixels, &pitch, &height);
+    v_init_no_memory = opened < 0;
+    if (opened != 1) return 0;
     // A buffer narrower than the screen would make every primitive write past it.
     if (!pixels || pitch < SCREEN_W || height < SCREEN_H) {
         plat_display_close();

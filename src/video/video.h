@@ -22,6 +22,8 @@ extern uint8_t* scope_buf;
 extern uint8_t video_ready;
 
 uint32_t v_init(void* window);
+// Set when v_init failed because the display buffer could not be allocated.
+extern uint8_t v_init_no_memory;
 void v_done();
 void v_restore();
 // The window went to the background (0) or came back (1): in the background all

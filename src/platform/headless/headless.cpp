@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/headless/hl_state.h"
 
@@ -137,7 +138,11 @@ void plat_con_log(const char* text) {
 
 int plat_display_open(uint8_t** pixels, int32_t* pitch, int32_t* height) {
     if (!hl.display_open) {
-        hl.display.assign(size_t(HL_PITCH) * HL_H, 0);
+        try {
+            hl.display.assign(size_t(HL_PITCH) * HL_H, 0);
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
         std::memset(hl.palette, 0, sizeof hl.palette);
         hl.display_open = true;
         // The console is no longer visible from here on: this is its final picture.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/plat_common.h"
@@ -280,8 +281,14 @@ int plat_display_open(uint8_t** pixels, int32_t* pitch, int32_t* height) {
             std::fprintf(stderr, "tqworm: cannot create the display: %s\n", SDL_GetError());
             return 0;
         }
-        disp_pixels.assign(size_t(DISP_W) * DISP_H, 0);
-        shown_pixels.assign(disp_pixels.size(), 0);
+        try {
+            disp_pixels.assign(size_t(DISP_W) * DISP_H, 0);
+            shown_pixels.assign(disp_pixels.size(), 0);
+        } catch (const std::bad_alloc&) {
+            SDL_DestroyTexture(disp_texture);
+            disp_texture = nullptr;
+            return -1;
+        }
         std::memset(disp_palette, 0, sizeof disp_palette);
         std::memset(shown_palette, 0, sizeof shown_palette);
         sdl_set_full_screen(true);
