@@ -75,8 +75,8 @@ TEST_F(Levels, EveryBuiltInLevelCanBeWonOnSeveralSeeds) {
                 won = o == WON;
                 how += o == CRASHED ? " crash" : o == TIMED_OUT ? " time-out" : "";
             }
-            EXPECT_TRUE(won) << "level " << i + 1 << " \"" << s->name << "\", seed " << seed
-                             << ":" << how;
+            EXPECT_TRUE(won) << "level " << i + 1 << " \"" << s->name << "\", seed " << seed << ":"
+                             << how;
         }
     }
 }

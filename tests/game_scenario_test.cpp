@@ -17,11 +17,11 @@
 namespace {
 
 using gamefx::Game;
-using gamefx::sample;
-using gamefx::trace;
 using gamefx::pilot;
 using gamefx::pilot_hook;
 using gamefx::pilot_state;
+using gamefx::sample;
+using gamefx::trace;
 
 const std::string fixtures = TQ_SOURCE_DIR "/tests/fixtures/game/";
 constexpr uint8_t ENTER = 0x1C;

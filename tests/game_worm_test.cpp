@@ -164,8 +164,9 @@ static const plane* model_place(int& col, int& row) {
 TEST_F(Worm, CrowdedScenePlacesWhereDrawingAgainLeads) {
     // Three full one-cell planes and a big one with two free cells: a free cell takes about
     // 3200 draws, so most seeds need far more than a thousand.
-    load("scene plane xy 0 0 0 1 1\nplane xy 2 0 0 1 1\nplane xy 4 0 0 1 1\n"
-         "plane xz 0 3 0 40 40\n");
+    load(
+        "scene plane xy 0 0 0 1 1\nplane xy 2 0 0 1 1\nplane xy 4 0 0 1 1\n"
+        "plane xz 0 3 0 40 40\n");
     build();
     put_head(pl(3), 0, 0, 1);
     for (uint32_t seed = 1; seed <= 12; seed++) {

@@ -89,10 +89,10 @@ TEST_F(Check, JumpsThatEndAreNoCircle) {
               "");
     // The same strip with a third gate: right of b lies c, which leads back to a, and off
     // a's open edge the worm stays on a and jumps again.
-    EXPECT_NE(problems(strip + "teleport a 9 0 b 1\nteleport b 0 0 c 1\nteleport c 1 0 a 1\n",
-                       CHECK_LOAD)
-                  .find("teleports lead into each other in a circle (from 'a')"),
-              std::string::npos);
+    EXPECT_NE(
+        problems(strip + "teleport a 9 0 b 1\nteleport b 0 0 c 1\nteleport c 1 0 a 1\n", CHECK_LOAD)
+            .find("teleports lead into each other in a circle (from 'a')"),
+        std::string::npos);
 }
 
 TEST_F(Check, ScreenFitUsesEachImagesBox) {
@@ -138,8 +138,7 @@ TEST_F(Check, ToolProblems) {
         {cube + "charges -2\n", "charges -2: the exit never opens"},
         {cube + "growth -1\n", "growth -1 is not 0 to 255 cells per charge"},
         {cube + many("plane xz 0 0 0 6 6\n", 126), "planes beyond 128 were left out"},
-        {cube + many("vis 8 8\n", 33),
-         "teleports and displays beyond 32 objects were left out"},
+        {cube + many("vis 8 8\n", 33), "teleports and displays beyond 32 objects were left out"},
         {cube + "name " + std::string(32, 'n') + "\n", "the name is longer than 31 characters"},
         {cube + "music TQ_MUSIC_TOO_LONG\n", "the music name is longer than 15 characters"},
         // 75 columns are 600 pixels: centred, the right end lies under the panel.

@@ -256,8 +256,9 @@ TEST_F(Levels, ScriptUnknownPlaneTypeIsLeftOut) {
     key_count = 0;
     size_t mark = hl_log().size();
     testing::internal::CaptureStdout();
-    uint8_t r = load("scene\nplane xy 0 0 0 2 2\nplane zz 0 0 0 3 3\nteleport a 0 0 b 1\n"
-                     "start 1 1 1\nplane xz 0 0 0 2 2\nteleport c 1 1 d 1\n");
+    uint8_t r = load(
+        "scene\nplane xy 0 0 0 2 2\nplane zz 0 0 0 3 3\nteleport a 0 0 b 1\n"
+        "start 1 1 1\nplane xz 0 0 0 2 2\nteleport c 1 1 d 1\n");
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "unknown plane type\n");
     EXPECT_NE(key_count, 0);
@@ -272,11 +273,11 @@ TEST_F(Levels, ScriptUnknownPlaneTypeIsLeftOut) {
     EXPECT_EQ(s.objs[0].tag, 'c');
     EXPECT_EQ(levels_cut[0], CUT_PLANE);
     std::string f = (dir / "levels.txt").string();
-    EXPECT_EQ(log_since(mark),
-              "\n? " + f + ", line 3: unknown plane type \"zz\": the plane is left out\n" +
-                  "  press any key to continue...\n" + "* " + f +
-                  ", line 4: teleport 'a' is left out with its plane\n" + "* " + f +
-                  ", line 5: the start is left out with its plane\n");
+    EXPECT_EQ(log_since(mark), "\n? " + f +
+                                   ", line 3: unknown plane type \"zz\": the plane is left out\n" +
+                                   "  press any key to continue...\n" + "* " + f +
+                                   ", line 4: teleport 'a' is left out with its plane\n" + "* " +
+                                   f + ", line 5: the start is left out with its plane\n");
 }
 
 TEST_F(Levels, ScriptTeleports) {

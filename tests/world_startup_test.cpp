@@ -85,8 +85,9 @@ TEST_F(Startup, RefusalsReachStandardErrorToo) {
     EXPECT_EQ(read("err.txt"), "tqworm: cannot open none.txt\n");
     write("levels.txt", "scene name Off\nplane xy 0 0 0 3 3\nstart 3 0 1\n");
     run("-file levels.txt");
-    EXPECT_EQ(read("err.txt"),
-              "tqworm: level 1 \"Off\": the start (3, 0, direction 1) is not a cell of its plane\n");
+    EXPECT_EQ(
+        read("err.txt"),
+        "tqworm: level 1 \"Off\": the start (3, 0, direction 1) is not a cell of its plane\n");
 }
 
 }  // namespace

@@ -109,13 +109,16 @@ TEST_F(Tools, BuiltInLevelsPassTheChecks) {
 
 TEST_F(Tools, ScenesAsJson) {
     write("one.txt",
-          "scene name \"A, B\" brief Hi\nplane yz 1 2 3 4 5\n"
+          "scene name \"A, B\" brief Hi brief \"\xCF\xF0\xE8\xE2\xE5\xF2 \xA8\"\n"
+          "plane yz 1 2 3 4 5\n"
           "teleport a 1 1 b 0\nvis 10 20\n");
     int rc;
     std::string out = tool("scenes --file one.txt", rc);
     EXPECT_EQ(rc, 0);
     for (const char* want :
-         {"\"level\": 1", "\"name\": \"A, B\"", "\"brief\": \"Hi\\n\"", "\"start\": null",
+         {"\"level\": 1", "\"name\": \"A, B\"", "\"start\": null",
+          // The game's Windows-1251 as Unicode.
+          "\"brief\": \"Hi\\n\\u041f\\u0440\\u0438\\u0432\\u0435\\u0442 \\u0401\\n\"",
           "{\"orient\": 1, \"x\": 1, \"y\": 2, \"z\": 3, \"width\": 4, \"height\": 5}",
           "{\"kind\": \"teleport\", \"plane\": 0, \"col\": 1, \"row\": 1, \"tag\": 97, "
           "\"target\": 98, \"frames\": 0, \"period\": 16}",
@@ -134,8 +137,7 @@ TEST_F(Tools, PackFailsOnABadLevel) {
     EXPECT_FALSE(fs::exists(dir / "out.rhf"));
     std::ifstream in(dir / "err.txt");
     std::string err((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(err.find("\"Loop\": teleports lead into each other in a circle"),
-              std::string::npos)
+    EXPECT_NE(err.find("\"Loop\": teleports lead into each other in a circle"), std::string::npos)
         << err;
 }
 

@@ -367,8 +367,8 @@ int scene_check(scene* s, int level, int mode, check_report* out) {
     // A sound display is 128 x 16 pixels with its corner at (aux_x, aux_y).
     for (uint16_t i = 0; i < s->obj_count; i++) {
         const obj& o = s->objs[i];
-        if (o.kind == KIND_VIS && (o.aux_x > uint32_t(PANEL_LEFT - 128) ||
-                                   o.aux_y > uint32_t(SCREEN_H - 16)))
+        if (o.kind == KIND_VIS &&
+            (o.aux_x > uint32_t(PANEL_LEFT - 128) || o.aux_y > uint32_t(SCREEN_H - 16)))
             add(out, "the sound display at (%d, %d) leaves the play area", int32_t(o.aux_x),
                 int32_t(o.aux_y));
     }

@@ -233,7 +233,8 @@ uint8_t script_read(std::FILE* f, const char* file_name) {
         if (result == ST_END) break;
         if (total >= SCRIPT_MAX_BYTES) {
             std::snprintf(levels_error, sizeof levels_error,
-                          "more than %ld MiB, far more than any level script", SCRIPT_MAX_BYTES >> 20);
+                          "more than %ld MiB, far more than any level script",
+                          SCRIPT_MAX_BYTES >> 20);
             result = ST_END;
             break;
         }
