@@ -94,7 +94,9 @@ bool load_levels(const level_source& src, std::string& err, bool archive_loaded 
         if (saved >= 0) dup2(saved, 1), close(saved);
         show_console(mark);
         if (r == ST_END && !levels_overflow) {
-            err = src.file + ": syntax error: " + levels_error;
+            char why[300];
+            script_error_text(src.file.c_str(), why, sizeof why);
+            err = why;
             return false;
         }
         return true;
@@ -398,7 +400,9 @@ bool gen_levels(const std::string& content_dir, entry_map& out, std::string& err
         size_t mark = hl_log().size();
         uint8_t r = script_load(f.string().c_str());
         if (r == ST_END || levels_overflow) {
-            err = f.string() + ": " + (levels_overflow ? "too many levels" : levels_error);
+            char why[300];
+            script_error_text(f.string().c_str(), why, sizeof why);
+            err = levels_overflow ? f.string() + ": too many levels" : std::string(why);
             return false;
         }
         if (hl_log().size() != mark) {

@@ -6,7 +6,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "archive/rhf.h"
@@ -448,12 +447,10 @@ void levels_startup() {
         script_echo = 0;
         if (r == ST_END && !levels_overflow && !world_nomem) {
             // Why first, naming the file and its line, then the refusal itself.
-            char text[300];
-            bool at_line = !std::strncmp(levels_error, "line ", 5);
-            std::snprintf(text, sizeof text, "\n! %s%s%s\n", at_line ? ext_file : "",
-                          at_line ? ", " : "", levels_error);
-            std::fputs(("tqworm: " + std::string(text + 3)).c_str(), stderr);
-            con_print(text);
+            char why[300];
+            script_error_text(ext_file, why, sizeof why);
+            std::fprintf(stderr, "tqworm: %s\n", why);
+            con_printf("\n! %s\n", why);
             fatal_error("! syntax error in external file\n");
         }
     } else {

@@ -1,6 +1,7 @@
 // Building levels: the archive's level table and the level-script text reader.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -27,6 +28,9 @@ uint8_t script_load(const char* file_name);
 // The same on a text stream opened by the caller (a file, or memory for the fuzz target),
 // named file_name in messages; f is not closed, and a null f reports it cannot be opened.
 uint8_t script_read(std::FILE* f, const char* file_name);
+// Why the last script_load stopped, naming the file where the reason names a line:
+// "FILE, line N: ..." (or "cannot open FILE").
+void script_error_text(const char* file_name, char* out, size_t size);
 // 1: the script reader's console notes go to standard error as well (start-up sets it; the
 // tools show the console themselves).
 extern uint8_t script_echo;

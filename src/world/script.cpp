@@ -252,3 +252,8 @@ uint8_t script_read(std::FILE* f, const char* file_name) {
     if (result != ST_END) levels_error[0] = 0;
     return result;
 }
+
+void script_error_text(const char* file_name, char* out, size_t size) {
+    bool at_line = !std::strncmp(levels_error, "line ", 5);
+    std::snprintf(out, size, "%s%s%s", at_line ? file_name : "", at_line ? ", " : "", levels_error);
+}
