@@ -58,6 +58,29 @@ outcome attempt(scene* s) {
     }
 }
 
+// What the title screen shows: a name, one to four English lines, then any Russian ones.
+TEST_F(Levels, EveryBuiltInLevelHasANameAndABriefing) {
+    load_built_in();
+    for (uint16_t i = 0; i + 1 < scene_count; i++) {
+        const scene& s = scene_table[i];
+        EXPECT_NE(s.name[0], 0) << "level " << i + 1;
+        ASSERT_NE(s.brief, nullptr) << s.name;
+        int english = 0, russian = 0;
+        for (const char* line = s.brief; *line;) {
+            const char* end = std::strchr(line, '\n');
+            bool cyrillic = false;
+            for (const char* c = line; c < end; c++) cyrillic |= uint8_t(*c) >= 0xC0;
+            if (cyrillic)
+                russian++;
+            else
+                english += !russian;  // English lines come first
+            line = end + 1;
+        }
+        EXPECT_TRUE(english >= 1 && english <= 4) << s.name << ": " << english;
+        EXPECT_GE(russian, 1) << s.name;
+    }
+}
+
 TEST_F(Levels, EveryBuiltInLevelCanBeWonOnSeveralSeeds) {
     load_built_in();
     ASSERT_EQ(scene_count, 31);  // thirty levels and the demonstration scene
