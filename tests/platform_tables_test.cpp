@@ -105,6 +105,44 @@ TEST(PlatformTables, KeyEventsBecomeKeyAndControlCharacterMessages) {
     }
 }
 
+TEST(PlatformTables, WebKeyEventsFollowTheSameRules) {
+    struct {
+        bool down;
+        const char* code;
+        uint32_t cp;
+        bool ctrl, alt, repeat;
+        uint8_t scan, ch, text;
+        bool toggle;
+    } cases[] = {
+        // clang-format off
+        {true,  "KeyA", 'a',   false, false, false, 0x1E, 0,  'a',  false},
+        {true,  "KeyA", 'A',   false, false, true,  0x1E, 0,  'A',  false},  // shifted repeat
+        {false, "KeyA", 'a',   false, false, false, 0x1E, 0,  0,    false},  // key up
+        {true,  "KeyQ", 0x439, false, false, false, 0x10, 0,  0xE9, false},  // Cyrillic й
+        {true,  "KeyC", 'c',   true,  false, false, 0x2E, 3,  0,    false},  // Ctrl+C
+        {true,  "KeyQ", 0x419, true,  false, false, 0x10, 17, 0,    false},  // Ctrl+Й
+        {true,  "Enter", 0,    false, false, false, 0x1C, 13, 0,    false},
+        {true,  "NumpadEnter", 0, false, false, false, 0x1C, 13, 0, false},
+        {true,  "Escape", 0,   false, false, false, 0x01, 27, 0,    false},
+        {true,  "Space", ' ',  false, false, false, 0x39, 0,  ' ',  false},
+        {true,  "Numpad8", '8', false, false, false, 0x48, 0, '8',  false},  // Num Lock on
+        {true,  "Digit2", 0x20AC, false, false, false, 0x03, 0, 0x88, false},  // AltGr € is text
+        {true,  "Quote", 0,    false, false, false, 0x28, 0,  0,    false},  // a dead key
+        {true,  "KeyE", 0xE9,  false, false, false, 0x12, 0,  0,    false},  // é: no byte
+        {true,  "KeyX", 'x',   false, true,  false, 0,    0,  0,    false},  // Alt+X
+        {true,  "Enter", 0,    false, true,  false, 0,    0,  0,    true},   // Alt+Enter
+        {true,  "MediaPlayPause", 0, false, false, false, 0, 0, 0,  false},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        plat_web_msgs k = plat_web_key(c.down, c.code, c.cp, c.ctrl, c.alt, c.repeat);
+        EXPECT_EQ(k.key.scan, c.scan) << c.code << " " << c.cp;
+        EXPECT_EQ(k.key.ch, c.ch) << c.code << " " << c.cp;
+        EXPECT_EQ(k.text, c.text) << c.code << " " << c.cp;
+        EXPECT_EQ(k.key.toggle, c.toggle) << c.code << " " << c.cp;
+    }
+}
+
 TEST(PlatformTables, Utf8BecomesWindows1251) {
     struct {
         const char* utf8;

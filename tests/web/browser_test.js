@@ -232,11 +232,21 @@ test('the intro shows the same frame as the headless build', async (t) => {
   await shot(page, '1-intro');
 });
 
+// In the menus the scope beside the cursor follows the sound being played, so it moves
+// only while the page plays sound.
+async function scopeMoves() {
+  const scope = () => digest(page, 0, 0, 128, 480);
+  const first = await scope();
+  await until('the scope moving with the sound', async () => (await scope()) !== first ||
+      'the scope stands still', page);
+}
+
 test('keys lead through the story and the menus to the first level, frame for frame',
      async (t) => {
   if (skipReason) return t.skip(skipReason);
   for (const st of STAGES.slice(0, STAGES.indexOf(stage('title')))) {
     await untilStage(st);
+    if (st.frame === 'menu') await scopeMoves();
     if (st.frame === 'sound-changed') await shot(page, '2-sound-setup');
     await press(st.keys);
   }
@@ -292,6 +302,23 @@ test('QUIT saves, and the setting is there after a reload', async (t) => {
   assert.ok(cfg, 'tq.cfg is kept in the browser');
   assert.strictEqual(cfg.length, 425);
   assert.strictEqual(cfg[419], 40, 'the music volume');
+});
+
+test('away from the page the picture stands still, and moves again with the focus',
+     async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  const scope = () => digest(page, 0, 0, 128, 480);
+  let last = await scope();
+  await until('a still picture without the focus', async () => {
+    await new Promise((r) => setTimeout(r, 500));
+    const now = await scope();
+    const still = now === last;
+    last = now;
+    return still || 'still moving';
+  }, page);
+  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+  await scopeMoves();
 });
 
 test('the console shows no error', async (t) => {

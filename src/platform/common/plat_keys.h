@@ -182,6 +182,27 @@ constexpr int plat_code_to_usb(std::string_view code) {
     return 0;
 }
 
+// What one web key event becomes: code is the key's position name, cp the character its
+// key value types (0 when the value names a key, such as "Enter" or "Dead"), ctrl and alt
+// as the event reports them, AltGr counting as neither. The same rules as for SDL's
+// events; the typed character, which SDL sends as text, follows the key down.
+struct plat_web_msgs {
+    plat_key_msgs key;
+    uint8_t text = 0;  // Windows-1251 byte of the typed character (0: none)
+};
+
+constexpr plat_web_msgs plat_web_key(bool down, std::string_view code, uint32_t cp, bool ctrl,
+                                     bool alt, bool repeat) {
+    uint16_t mod = uint16_t((ctrl ? 0x0040 : 0) | (alt ? 0x0100 : 0));
+    // The key symbol SDL would give: the lower-case letter.
+    int32_t sym = int32_t(cp);
+    if ((cp >= 'A' && cp <= 'Z') || (cp >= 0x410 && cp <= 0x42F)) sym += 0x20;
+    plat_web_msgs r;
+    r.key = plat_translate_key(down, plat_code_to_usb(code), sym, mod, repeat);
+    if (down && !ctrl && !alt && !r.key.ch) r.text = plat_cp1251_byte(cp);
+    return r;
+}
+
 // Converts UTF-8 text to Windows-1251 bytes, dropping characters without a byte and
 // malformed sequences. Returns the number of bytes stored (at most cap).
 inline size_t plat_utf8_to_cp1251(const char* text, uint8_t* out, size_t cap) {

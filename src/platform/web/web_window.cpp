@@ -46,26 +46,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* web_key_name() {
 }
 
 // mods: bit 0 Ctrl, bit 1 Alt (AltGr counts as neither); cp: the character the key
-// types (0: none). Printable characters follow the key down as text does on the SDL
-// backend; Ctrl and Alt combinations type nothing.
+// types (0: none).
 extern "C" EMSCRIPTEN_KEEPALIVE void web_key(int down, int repeat, int mods, uint32_t cp) {
     key_name[sizeof key_name - 1] = 0;
-    int usage = plat_code_to_usb(key_name);
-    uint16_t mod = uint16_t(((mods & 1) ? 0x0040 : 0) | ((mods & 2) ? 0x0100 : 0));
-    // A lower-case letter, as a key symbol is, for Ctrl+letter.
-    int32_t sym = cp >= 'A' && cp <= 'Z' ? int32_t(cp - 'A' + 'a') : int32_t(cp);
-    if (cp >= 0x410 && cp <= 0x42F) sym = int32_t(cp + 0x20);
-    plat_key_msgs k = plat_translate_key(down != 0, usage, sym, mod, repeat != 0);
-    if (k.toggle) web_toggle_full_screen();
-    if (k.close && (messages.empty() || messages.back().type != PLAT_MSG_CLOSE))
+    plat_web_msgs k = plat_web_key(down != 0, key_name, cp, mods & 1, mods & 2, repeat != 0);
+    if (k.key.toggle) web_toggle_full_screen();
+    if (k.key.close && (messages.empty() || messages.back().type != PLAT_MSG_CLOSE))
         push(PLAT_MSG_CLOSE, 0);
-    if (k.scan) push(down ? PLAT_MSG_KEYDOWN : PLAT_MSG_KEYUP, k.scan);
-    if (k.ch) {
-        push(PLAT_MSG_CHAR, k.ch);
-    } else if (down && !(mods & 3)) {
-        uint8_t b = plat_cp1251_byte(cp);
-        if (b) push(PLAT_MSG_CHAR, b);
-    }
+    if (k.key.scan) push(down ? PLAT_MSG_KEYDOWN : PLAT_MSG_KEYUP, k.key.scan);
+    if (k.key.ch) push(PLAT_MSG_CHAR, k.key.ch);
+    if (k.text) push(PLAT_MSG_CHAR, k.text);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void web_activate(int on) {
