@@ -6,12 +6,12 @@
 const {test, before, after} = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
-const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const {execFileSync} = require('node:child_process');
 const {PNG} = require('pngjs');
 const {chromium} = require('playwright-core');
+const {serve} = require('./serve');
 
 const ROOT = path.resolve(__dirname, '../..');
 const SITE = path.join(ROOT, 'build-web/site');
@@ -63,26 +63,6 @@ function headlessFrames(dir) {
     frames[st.frame] = PNG.sync.read(fs.readFileSync(path.join(dir, st.frame + '.png'))).data
                            .toString('base64');
   return frames;
-}
-
-// ---- The page, served the way ./build.sh serve serves it ---------------------------------
-
-const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-               '.data': 'application/octet-stream'};
-
-function serve() {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    const file = path.join(SITE, name === '/' ? 'index.html' : path.normalize(name));
-    if (!file.startsWith(SITE + path.sep) || !fs.existsSync(file)) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream'});
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
 // ---- Canvas probes -------------------------------------------------------------------------
@@ -187,7 +167,7 @@ before(async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tqworm-web-'));
   frames = headlessFrames(dir);
   fs.rmSync(dir, {recursive: true, force: true});
-  server = await serve();
+  server = await serve(SITE);
   url = `http://127.0.0.1:${server.address().port}/`;
   try {
     browser = await chromium.launch({executablePath: '/usr/bin/chromium', headless: true});

@@ -31,6 +31,7 @@ static uint8_t shown_palette[1024];
 static std::vector<uint8_t> rgba(size_t(DISP_W) * DISP_H * 4);
 static bool present_forced = true;
 static bool frame_pending = false;
+static double last_look_ms = -1e9;  // when the wait points last looked for a change
 
 static void push(uint8_t type, uint32_t value) {
     messages.push_back(plat_msg{type, value});
@@ -108,13 +109,32 @@ void plat_msg_wait() {
 
 // ---- Presentation ----------------------------------------------------------------------------
 
+// The library's memcmp goes byte by byte here; eight at a time is what the wait points,
+// which look a hundred times a second, can afford.
+static bool same_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) return false;
+    }
+    for (; i < n; i++)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 void web_present_if_changed() {
     if (frame_pending || !window_open) return;
+    // Frames are shown at most once per animation frame: no need to look more often.
+    double now = emscripten_get_now();
+    if (now - last_look_ms < 15) return;
+    last_look_ms = now;
     bool changed;
     if (disp_open)
         changed = present_forced ||
-                  std::memcmp(disp_pixels.data(), shown_pixels.data(), disp_pixels.size()) ||
-                  std::memcmp(disp_palette, shown_palette, sizeof disp_palette);
+                  !same_bytes(disp_pixels.data(), shown_pixels.data(), disp_pixels.size()) ||
+                  !same_bytes(disp_palette, shown_palette, sizeof disp_palette);
     else
         changed = present_forced || con.dirty;
     if (!changed) return;
