@@ -1,4 +1,5 @@
-// Entry of the page: hands the page's command-line words (none) to WinMain as one text.
+// Entry of the page's program: the words after "?" in the page's address come as the
+// command line (the page turns ?nosound into -nosound) and go to WinMain as one text.
 #include "app/app.h"
 
 #include <string>
