@@ -3,6 +3,7 @@
 #include "render/check.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -217,8 +218,28 @@ outline plane_outline(const plane& p) {
 // one, so that the worm would crawl out of sight there. Pixel centres never lie on a
 // plane's outline (its edges run along (8, 4), (8, -4) and (0, 8) through multiples of 4),
 // so faces that only meet along an edge do not count.
+// Narrows [xa, xb) to the columns of row y that can lie inside the outline, a pixel or two
+// wide on each side: the exact test stays with the caller. With t = 2 (x - ox) + 1 and
+// dy = 2 (y - oy) + 1, inside means 0 < t vy - dy vx < 2 det and 0 < dy ux - t uy < 2 det.
+void row_span(const outline& o, long det, int y, int& xa, int& xb) {
+    const double dy = 2.0 * (y - o.oy) + 1;
+    double lo = dy * o.vx / o.vy, hi = (2.0 * det + dy * o.vx) / o.vy;  // vy > 0
+    double b0 = dy * o.ux / o.uy, b1 = (dy * o.ux - 2.0 * det) / o.uy;  // uy != 0
+    lo = std::max(lo, std::min(b0, b1));
+    hi = std::min(hi, std::max(b0, b1));
+    if (lo > hi) {
+        xb = xa;
+        return;
+    }
+    const double first = std::floor((lo - 1) / 2) + o.ox - 1, last = std::ceil((hi - 1) / 2) + o.ox + 2;
+    xa = int(std::max(double(xa), first));
+    xb = int(std::min(double(xb), last));
+}
+
 void hidden_planes(const scene* s, check_report* out) {
-    std::vector<uint8_t> owner(size_t(SCREEN_W) * SCREEN_H, 0);
+    // One screen of owners, kept between calls and cleared where this call painted.
+    static std::vector<uint8_t> owner(size_t(SCREEN_W) * SCREEN_H, 0);
+    int painted_y0 = SCREEN_H, painted_y1 = 0;
     int reported = 0;
     for (uint16_t i = 0; i < s->plane_count; i++) {
         outline o = plane_outline(s->planes[i]);
@@ -231,20 +252,33 @@ void hidden_planes(const scene* s, check_report* out) {
         // Twice the pixel centre against the corner, in the frame of U and V.
         long det = long(o.ux) * o.vy - long(o.uy) * o.vx;
         std::vector<int> covered(s->plane_count, 0);
-        for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++) {
+        painted_y0 = std::min(painted_y0, y0);
+        painted_y1 = std::max(painted_y1, y1);
+        for (int y = y0; y < y1; y++) {
+            int xa = x0, xb = x1;
+            row_span(o, det, y, xa, xb);
+            bool inside = false;
+            for (int x = xa; x < xb; x++) {
                 long dx = 2L * (x - o.ox) + 1, dy = 2L * (y - o.oy) + 1;
                 long a = dx * o.vy - dy * o.vx, b = dy * o.ux - dx * o.uy;
-                if (a <= 0 || b <= 0 || a >= 2 * det || b >= 2 * det) continue;
+                if (a <= 0 || b <= 0 || a >= 2 * det || b >= 2 * det) {
+                    if (inside) break;  // a row crosses the parallelogram in one run
+                    continue;
+                }
+                inside = true;
                 uint8_t& m = owner[size_t(y) * SCREEN_W + x];
                 if (m) covered[m - 1]++;
                 m = uint8_t(i + 1);
             }
+        }
         for (uint16_t k = 0; k < i; k++)
             if (covered[k] && reported++ < 4)
                 add(out, "plane %d covers %d pixels of plane %d, where the worm cannot be seen",
                     i + 1, covered[k], k + 1);
     }
+    if (painted_y0 < painted_y1)
+        std::memset(&owner[size_t(painted_y0) * SCREEN_W], 0,
+                    size_t(painted_y1 - painted_y0) * SCREEN_W);
 }
 
 const char* orient_word(uint8_t o) {
