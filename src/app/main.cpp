@@ -104,6 +104,8 @@ static void app_info(uint8_t info) {
         "left or right), Shift held boosts, A and Z (keypad + and -) change the speed, P pauses,\n"
         "T toggles training before the start, Esc leaves the game. In the menus: Up and Down\n"
         "choose, Left and Right change a value, Enter selects. Alt+Enter: full screen or window.\n"
+        "A gamepad: D-pad or left stick = arrows, A = Enter, B or Back = Esc, X or a shoulder\n"
+        "button = Shift, Start = P.\n"
         "\n"
         "The manual: man 6 tqworm (in the source tree: man -l dist/tqworm.6)\n",
         program, menu_version, archive.c_str(), settings.c_str(), settings_reason());
