@@ -275,7 +275,7 @@ TEST(Music, CompilerWritesTheModuleByteForByte) {
     const std::string song = "TEMPO 125\nSPEED 5\nCHANNELS 2\nINST 01 kick 50\nORDER 00 00\n"
                              "PATTERN 00\n"
                              "00 | C-4 01 v40 A03 | ^^^ |\n"
-                             "01 | ... .. ... ... | ... .. ... B00 # back to the top\n" +
+                             "ROW 01 | ... .. ... ... | ... .. ... B00 # back to the top\n" +
                              rows(2, 64, " | ");
     const tool_run r = compile(dir, song);
     ASSERT_EQ(r.code, 0) << r.err;

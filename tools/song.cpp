@@ -318,10 +318,16 @@ struct compiler {
             if (e == std::string::npos) e = text.size();
             const std::string line = text.substr(pos, e - pos);
             ++line_no;
-            const std::vector<word> w = split_words(line);
+            std::vector<word> w = split_words(line);
+            // "ROW 05 | ..." is the same row line as "05 | ..." (columns stay as written).
+            std::string body = line;
+            if (w.size() > 1 && w[0].text == "ROW") {
+                body.replace(size_t(w[0].col - 1), 3, "   ");
+                w.erase(w.begin());
+            }
             if (!w.empty()) {
                 const bool row = std::isdigit(uint8_t(w[0].text[0]));
-                if (!(row ? row_line(line, w) : statement(line, w))) return false;
+                if (!(row ? row_line(body, w) : statement(line, w))) return false;
             }
             if (e == text.size()) break;
             pos = e + 1;
