@@ -149,7 +149,7 @@ TEST_F(Worm, PlacementAvoidsUsedCellsAndTheHeadUntilNoneIsLeft) {
     EXPECT_EQ(cur_scene->obj_count, 8);
 }
 
-// Where the described rule puts an object: draw plane, column and row until the cell is
+// Where the placement rule puts an object: draw plane, column and row until the cell is
 // free and not the head's, whatever the number of draws.
 static const plane* model_place(int& col, int& row) {
     for (;;) {
