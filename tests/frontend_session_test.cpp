@@ -304,4 +304,31 @@ TEST_F(Session, AGameLeftWithEscIsOfferedByHighScores) {
     }
 }
 
+
+// Switched away and back, the program shows the picture as it was, not only its background:
+// the menu's highlight, help line, corner box and version; during a pause the panel's
+// numbers and the worm.
+TEST_F(Session, ThePictureComesBackAfterTheProgramWasInTheBackground) {
+    std::string dir = fresh_dir("away");
+    std::ofstream(dir + "/row.txt")
+        << "scene name ROW time 60 charges 9\nplane xy 0 0 0 60 1\nstart 0 0 1\n";
+    script s;
+    s.intro().event("shot menu_a.png").event("activate 0", 50).event("activate 1", 40);
+    s.event("shot menu_b.png").keys("E");                         // START GAME
+    s.at(1500).keys("E").at(1700).keys("E").at(1760).keys("0x19");  // title, start, pause
+    s.at(1800).event("shot play_a.png").event("activate 0", 50).event("activate 1", 40);
+    s.event("shot play_b.png").event("close");
+    ASSERT_EQ(run(builds[0], dir, s, 3000, "-nosound -file row.txt"), 0);
+    hl_png_image before = png(dir + "/menu_a.png"), after = png(dir + "/menu_b.png");
+    EXPECT_EQ(count(after, 0, 0, 16, 16, 163), 256) << "the corner box";
+    EXPECT_TRUE(before.pixels == after.pixels) << "the menu frame as it was";
+    before = png(dir + "/play_a.png");
+    after = png(dir + "/play_b.png");
+    // The charge keeps turning during the pause; everything else stands still.
+    int moved = 0;
+    for (size_t i = 0; i < after.pixels.size(); i++) moved += before.pixels[i] != after.pixels[i];
+    EXPECT_LT(moved, 100) << "pixels that changed";
+    EXPECT_GT(count(after, 600, 10, 640, 130, 163), 100) << "the panel's numbers";
+}
+
 }  // namespace

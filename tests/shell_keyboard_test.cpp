@@ -111,12 +111,16 @@ TEST(ShellKeyboard, ActivationRedirectsDrawingAndRestoresTheScreen) {
     hl_queue_activate(1, 0);
     poll_until(1);
     EXPECT_EQ(v_target, v_save);
-    // Drawing in the background lands in the spare buffer; the screen is repaired from
-    // the background picture on return.
+    EXPECT_EQ(save, screen) << "the spare buffer starts as the picture on the screen";
+    // Drawing in the background lands in the spare buffer; on return the screen shows it,
+    // the picture as it was with what was drawn meanwhile.
+    v_target[5] = 7;
     hl_queue_activate(2, 1);
     poll_until(2);
     EXPECT_EQ(v_target, v_screen);
-    EXPECT_EQ(screen, back);
+    std::vector<uint8_t> expect(64, 1);
+    expect[5] = 7;
+    EXPECT_EQ(screen, expect);
     // A second activation does nothing more.
     std::memset(screen.data(), 9, screen.size());
     win_proc(main_window, TQ_WM_ACTIVATEAPP, 1, 0);

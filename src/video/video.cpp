@@ -59,12 +59,16 @@ void v_restore() {
 void v_activate(uint32_t active) {
     if (!video_ready) return;
     if (active == 0) {
+        // The spare buffer starts as the picture on the screen, so that what is drawn in
+        // the background lands on the whole picture: the worm, the charges, the panel's
+        // numbers and a menu's highlight come back with it, not only the background.
+        if (v_target == v_screen && v_save) std::memcpy(v_save, v_screen, v_size);
         v_target = v_save;
     } else if (v_target == v_save) {
         v_restore();
         v_set_palette(v_palette);
         v_target = v_screen;
-        std::memcpy(v_screen, v_back, v_size);
+        std::memcpy(v_screen, v_save, v_size);
     }
 }
 

@@ -27,7 +27,8 @@ extern uint8_t v_init_no_memory;
 void v_done();
 void v_restore();
 // The window went to the background (0) or came back (1): in the background all
-// drawing goes to the spare buffer; on return the screen is repaired.
+// drawing goes to the spare buffer, which starts as a copy of the screen; on return the
+// screen shows that buffer, with everything drawn meanwhile.
 void v_activate(uint32_t active);
 void v_clear();
 void v_set_palette(const uint8_t* palette);
