@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "app/app.h"
+#include "platform/headless/headless.h"
 #include "support/files.h"
 
 namespace {
@@ -93,6 +95,44 @@ TEST(SoundStartup, WithoutSoundTheGamePlaysOnSilently) {
         EXPECT_EQ(r.cfg.substr(421), std::string("\x0A\x00\x00\x00", 4)) << c.what;
         EXPECT_EQ(r.wav.size(), 44u) << c.what << ": nothing was played";
     }
+}
+
+// The wave-out volume as the program sets it: the game run in a child process, closed at
+// the intro; the child writes the values it set when it ends.
+std::vector<uint32_t> wave_volume_sets(const std::string& words, bool device) {
+    std::string dir = ::testing::TempDir() + "tq_sound_wave_" + std::to_string(getpid());
+    std::string out = dir + "/sets.txt";
+    EXPECT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        hl_reset();
+        hl_set_sound_device(device ? 1 : 0);
+        hl_set_max_ticks(50);  // a close request at the intro: app_shutdown
+        std::atexit([] {
+            std::FILE* f = std::fopen("sets.txt", "w");
+            for (uint32_t v : hl_wave_volume_sets()) std::fprintf(f, "%u\n", v);
+            std::fclose(f);
+        });
+        WinMain(nullptr, nullptr, words.c_str(), 1);
+        _exit(126);  // not reached: the program ends in app_shutdown
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::vector<uint32_t> sets;
+    std::ifstream in(out);
+    for (uint32_t v; in >> v;) sets.push_back(v);
+    std::system(("rm -rf '" + dir + "'").c_str());
+    return sets;
+}
+
+TEST(SoundStartup, TheWaveVolumeIsSetAndRestoredOnlyWhenSoundStarted) {
+    // Master volume 8 by default: 8 x 4096 on both halves; the volume found (0xFFFFFFFF,
+    // the device's own) goes back at shutdown.
+    EXPECT_EQ(wave_volume_sets("", true), (std::vector<uint32_t>{8u * 4096 * 65537, 0xFFFFFFFFu}));
+    EXPECT_EQ(wave_volume_sets("-nosound", true), std::vector<uint32_t>{});
+    EXPECT_EQ(wave_volume_sets("", false), std::vector<uint32_t>{});  // no device: the warning's
 }
 
 }  // namespace

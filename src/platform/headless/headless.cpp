@@ -227,6 +227,7 @@ uint32_t plat_wave_volume_get() {
 }
 void plat_wave_volume_set(uint32_t volume) {
     hl.wave_volume = volume;
+    hl.wave_sets.push_back(volume);
 }
 
 // ---- Runner controls -------------------------------------------------------------------
@@ -245,6 +246,9 @@ void hl_set_calendar_time(uint32_t seconds) {
 }
 uint32_t hl_virtual_ticks() {
     return hl.vticks;
+}
+const std::vector<uint32_t>& hl_wave_volume_sets() {
+    return hl.wave_sets;
 }
 const std::vector<uint8_t>& hl_played() {
     return hl.played;

@@ -41,6 +41,8 @@ int32_t hl_display_pitch();
 const uint8_t* hl_display_palette();  // 256 x (r, g, b, flags), 8-bit levels
 
 // Captures.
+// Every wave-out volume the program set, in order (the volume starts at 0xFFFFFFFF).
+const std::vector<uint32_t>& hl_wave_volume_sets();
 // Every sample the sound device played, kept while a WAV path is set (hl_set_wav_path).
 const std::vector<uint8_t>& hl_played();
 const std::string& hl_log();                         // every byte the start-up console printed

@@ -69,6 +69,7 @@ struct hl_state {
     std::vector<uint8_t> ring;  // the device's looping buffer
     uint32_t play_pos = 0;
     uint32_t wave_volume = 0xFFFFFFFFu;
+    std::vector<uint32_t> wave_sets;  // every value the program set, in order
 };
 
 extern hl_state hl;
