@@ -108,19 +108,24 @@ TEST(ShellKeyboard, ActivationRedirectsDrawingAndRestoresTheScreen) {
     EXPECT_EQ(v_target, v_screen);
 
     video_ready = 1;
+    screen[5] = 7;  // the picture shown as the window goes to the background
     hl_queue_activate(1, 0);
     poll_until(1);
-    EXPECT_EQ(v_target, v_save);
-    EXPECT_EQ(save, screen) << "the spare buffer starts as the picture on the screen";
-    // Drawing in the background lands in the spare buffer; on return the screen shows it,
-    // the picture as it was with what was drawn meanwhile.
-    v_target[5] = 7;
+    ASSERT_NE(v_target, v_screen);
+    EXPECT_NE(v_target, v_save) << "the spare copy the teleport challenge keeps";
+    // Drawing in the background leaves the screen alone and lands in a copy of it, which
+    // comes back whole on return: the picture as it was, with what was drawn meanwhile.
+    v_target[6] = 8;
+    EXPECT_EQ(screen[6], 1);
     hl_queue_activate(2, 1);
     poll_until(2);
     EXPECT_EQ(v_target, v_screen);
-    std::vector<uint8_t> expect(64, 1);
-    expect[5] = 7;
-    EXPECT_EQ(screen, expect);
+    std::vector<uint8_t> expected(64, 1);
+    expected[5] = 7;
+    expected[6] = 8;
+    EXPECT_EQ(screen, expected);
+    EXPECT_EQ(save, std::vector<uint8_t>(64, 3));
+    EXPECT_EQ(back, std::vector<uint8_t>(64, 2));
     // A second activation does nothing more.
     std::memset(screen.data(), 9, screen.size());
     win_proc(main_window, TQ_WM_ACTIVATEAPP, 1, 0);

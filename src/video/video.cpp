@@ -3,6 +3,8 @@
 #include "video/video.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "platform/platform.h"
 
@@ -56,19 +58,30 @@ void v_restore() {
     plat_display_restore();
 }
 
+// The picture while the window is in the background: drawing goes on into a copy of the
+// screen, and the copy is shown on return, so that nothing drawn meanwhile is lost. It is
+// a buffer of its own, not v_save: switched away while the teleport challenge's text is
+// up, a copy into v_save would replace the play screen the challenge brings back.
+static std::unique_ptr<uint8_t[]> v_away;
+static uint32_t v_away_size = 0;
+
 void v_activate(uint32_t active) {
     if (!video_ready) return;
     if (active == 0) {
-        // The spare buffer starts as the picture on the screen, so that what is drawn in
-        // the background lands on the whole picture: the worm, the charges, the panel's
-        // numbers and a menu's highlight come back with it, not only the background.
-        if (v_target == v_screen && v_save) std::memcpy(v_save, v_screen, v_size);
-        v_target = v_save;
-    } else if (v_target == v_save) {
+        if (!v_screen || v_target != v_screen) return;
+        if (v_away_size != v_size) {
+            v_away.reset(new (std::nothrow) uint8_t[v_size]);
+            v_away_size = v_away ? v_size : 0;
+        }
+        // Without the memory for a copy, drawing simply stays on the screen.
+        if (!v_away) return;
+        std::memcpy(v_away.get(), v_screen, v_size);
+        v_target = v_away.get();
+    } else if (v_away && v_target == v_away.get()) {
         v_restore();
         v_set_palette(v_palette);
         v_target = v_screen;
-        std::memcpy(v_screen, v_save, v_size);
+        std::memcpy(v_screen, v_away.get(), v_size);
     }
 }
 

@@ -8,11 +8,11 @@ constexpr int SCREEN_W = 640;
 constexpr int SCREEN_H = 480;
 
 extern uint8_t* v_screen;   // the display's pixels
-extern uint8_t* v_target;   // where the primitives draw: v_screen, or v_save while inactive
+extern uint8_t* v_target;   // where the primitives draw: v_screen, or a copy while inactive
 extern int32_t v_pitch;     // bytes per row of every buffer
 extern uint32_t v_size;     // bytes of one whole screen (480 * v_pitch)
 extern uint8_t* v_back;     // background picture, repaired from
-extern uint8_t* v_save;     // spare copy; drawing target while inactive
+extern uint8_t* v_save;     // spare copy of a screen (the teleport challenge keeps one)
 extern uint8_t* v_palette;  // the game palette (768 bytes of 6-bit levels)
 // The sound scope's 128 x 16 image (allocated at start-up with the screen buffers).
 constexpr uint32_t SCOPE_BUF_SIZE = 2048;
@@ -27,8 +27,7 @@ extern uint8_t v_init_no_memory;
 void v_done();
 void v_restore();
 // The window went to the background (0) or came back (1): in the background all
-// drawing goes to the spare buffer, which starts as a copy of the screen; on return the
-// screen shows that buffer, with everything drawn meanwhile.
+// drawing goes to a copy of the screen, which is shown again on return.
 void v_activate(uint32_t active);
 void v_clear();
 void v_set_palette(const uint8_t* palette);
