@@ -21,12 +21,16 @@ struct tick_state {
 };
 
 // One looping or non-looping channel at the given music volume, tick_len samples a tick.
+// With carry, the output starts with the last carry samples of a tick an earlier song began
+// (ticks[0] then stands for that part).
 std::vector<uint8_t> expected(const std::vector<uint8_t>& sample, uint32_t loop_start,
                               uint32_t loop_len, const std::vector<tick_state>& ticks, int tick_len,
-                              int music, size_t total) {
+                              int music, size_t total, size_t carry = 0) {
     std::vector<uint8_t> out;
     uint32_t pos = 0, frac = 0;
-    for (size_t i = 0; i < total; i++) {
+    const size_t shift = carry ? size_t(tick_len) - carry : 0;
+    for (size_t n = 0; n < total; n++) {
+        const size_t i = n + shift;
         size_t t = i / size_t(tick_len);
         // Past the listed ticks the last state goes on (without restarting).
         const tick_state now =
@@ -47,24 +51,31 @@ std::vector<uint8_t> expected(const std::vector<uint8_t>& sample, uint32_t loop_
     return out;
 }
 
-std::vector<uint8_t> render(const module& m, const std::string& args) {
+std::string write_module(const module& m, const std::string& name) {
     // Named after the test: ctest runs the tests side by side.
-    std::string base = temp_path(std::string("golden_") +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::string in = base + ".tkm", out = base + ".raw";
-    std::FILE* f = std::fopen(in.c_str(), "wb");
+    std::string path =
+        temp_path(std::string("golden_") +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + name);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
     EXPECT_TRUE(f);
-    if (!f) return {};
-    std::fwrite(m.b.data(), 1, m.b.size(), f);
-    std::fclose(f);
-    std::remove(out.c_str());
+    if (f) {
+        std::fwrite(m.b.data(), 1, m.b.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+// The module rendered by the tool (after the library, if one is given).
+std::vector<uint8_t> render(const module& m, const std::string& args,
+                            const module* library = nullptr) {
+    std::string in = write_module(m, ".tkm"), out = in + ".raw";
+    std::string lib = library ? write_module(*library, "_lib.tkm") : "";
     std::string cmd = std::string("'") + TQ_BIN_DIR + "/tqtool' render-module --raw " + args +
-                      " '" + in + "' '" + out + "'";
+                      (library ? " --library '" + lib + "'" : "") + " '" + in + "' '" + out + "'";
     int status = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
     std::vector<uint8_t> bytes = read_all(out.c_str());
-    std::remove(in.c_str());
-    std::remove(out.c_str());
+    for (const std::string& p : {in, out, lib}) std::remove(p.c_str());
     return bytes;
 }
 
@@ -136,6 +147,25 @@ TEST(SoundGolden, OneShotSampleVolumeByteAndNoteCut) {
     };
     expect_same(render(m, "--music-volume 32 --block-exp 12 --blocks 2"),
                 expected(s, 0, 0, ticks, 848, 32, 8192));
+}
+
+TEST(SoundGolden, ASongReparametersTheLibrarysSampleAfterItsUnfinishedTick) {
+    // The library's sample at base rate 8000; the song's "F" chunk plays it at 16000:
+    // freq_factor 16000 x 54784 / 5512 = 159024, C-4 step 159024 / 1712 = 92.
+    std::vector<uint8_t> ramp;
+    for (int i = 0; i < 16; i++) ramp.push_back(uint8_t(64 + 8 * i));
+    module library;
+    library.inst(0, ramp, 0, 16, 8000, 64).end();
+    module song;
+    song.word('F', 0).header(16, 0, 16, 16000, 64).order({0});
+    song.pattern(0, {ev(0, note(4, 0), 1)}).end();
+    // The library's start mixed one block: its second tick has 672 samples left, which the
+    // song's first block finishes (silent) before its own ticks. Speed 6 (no "S" in either):
+    // five ticks count down, the sixth reads row 0.
+    std::vector<tick_state> ticks(6, tick_state{0, 0, false});
+    ticks.push_back({92, 64, true});
+    expect_same(render(song, "--music-volume 64 --blocks 8", &library),
+                expected(ramp, 0, 16, ticks, 848, 64, 8192, 672));
 }
 
 TEST(SoundGolden, RenderModuleRefusesWhatItCannotPlay) {
