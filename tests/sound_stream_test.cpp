@@ -1,6 +1,7 @@
 // The stream: which block the refill writes for each play position, how ticks fall on
 // exact sample positions across blocks, the sound-off state and the device's start.
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "sound_fixture.h"
@@ -39,6 +40,34 @@ TEST_F(Sound, RefillWritesEachBlockOnceOneAheadAndWraps) {
         // The block written is the one after the block under the play position.
         EXPECT_EQ(written[i], ((play_at[i] / 1024 + 1) * 1024) % 8192) << i;
     }
+}
+
+TEST_F(Sound, LateRefillsReplayTheSkippedBlocks) {
+    hl_set_wav_path(temp_path("late.wav"));  // keeps what the device plays (never written)
+    ASSERT_EQ(ds_init(44100, nullptr), 8192u);
+    std::vector<uint8_t> noise;
+    for (int i = 0; i < 4000; i++) noise.push_back(uint8_t(i * 73 + (i >> 4)));
+    module m;
+    m.inst(0, noise, 0, 4000).order({0}).pattern(0, {ev(0, note(5, 0), 1)}).end();
+    ASSERT_EQ(m.load(), 1);
+    tkm_start();
+    for (int t = 0; t < 40; t++) {
+        play_tick();
+        ds_refill();
+    }
+    const size_t stall = hl_played().size();
+    for (int t = 0; t < 40; t++) play_tick();  // 17640 samples without a refill
+    const std::vector<uint8_t>& p = hl_played();
+    // Past the block written ahead before the stall, the ring plays its old bytes again.
+    size_t same = 0;
+    for (size_t s = stall + 2048; s < p.size(); s++) same += p[s] == p[s - 8192];
+    EXPECT_EQ(same, p.size() - stall - 2048);
+    EXPECT_GT(std::set<uint8_t>(p.begin() + long(stall), p.end()).size(), 10u) << "not silence";
+    // The first refill after it writes only the block after the play position.
+    uint32_t play = 0;
+    plat_sound_position(&play);
+    ds_refill();
+    EXPECT_EQ(last_pos, (play / 1024 + 1) * 1024 % 8192);
 }
 
 TEST_F(Sound, ABlockSizeChangeActsAtTheNextRefill) {
