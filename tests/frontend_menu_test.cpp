@@ -357,11 +357,15 @@ TEST_F(Menu, LeftAndRightKeepEveryValueInItsRange) {
         {"SOUND FX VOLUME", SFX, 0, -1, 0},
         {"SOUND FX VOLUME", SFX, 32, -1, 28},
         {"SOUND FX VOLUME", SFX, 32, 1, 36},
-        // Values a damaged settings file may hold: a step never wraps below 0 or passes 64.
+        // Values a damaged settings file may hold: a step never wraps below 0 or passes 64,
+        // and each press moves the slider by a notch from what it shows.
         {"MUSIC VOLUME", MUSIC, 2, -1, 0},
+        {"MUSIC VOLUME", MUSIC, 2, 1, 4},
         {"MUSIC VOLUME", MUSIC, 62, 1, 64},
+        {"MUSIC VOLUME", MUSIC, 62, -1, 56},
         {"SOUND FX VOLUME", SFX, 200, 1, 200},
-        {"SOUND FX VOLUME", SFX, 201, -1, 197},
+        {"SOUND FX VOLUME", SFX, 201, -1, 60},
+        {"MASTER VOLUME", MASTER, 200, -1, 14},
         {"MIX BUFFER SIZE", EXP, 12, 1, 12},
         {"MIX BUFFER SIZE", EXP, 10, -1, 10},
         {"MIX BUFFER SIZE", EXP, 10, 1, 11},

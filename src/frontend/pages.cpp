@@ -2,6 +2,7 @@
 // kind of item, the new-game set-up and the key redefinition.
 #include "frontend/pages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -168,11 +169,13 @@ bool menu_enter(const menu_item& item) {
     return false;
 }
 
-// One step of a volume of the given step size, never past 0 or the top, also from a
-// value that the steps cannot produce (a damaged settings file).
+// One notch of a volume slider up or down, never past 0 or the top. A value that the steps
+// cannot produce (a damaged or hand-edited settings file) moves from the notches its slider
+// shows, so that every press visibly changes it: 201 shows a full slider and goes to 60.
 static uint8_t volume_step(uint8_t value, int dir, uint8_t step, uint8_t top) {
-    if (dir > 0) return value < top ? uint8_t(value + step > top ? top : value + step) : value;
-    return value >= step ? uint8_t(value - step) : 0;
+    uint32_t shown = value >= top ? top / step : value / step;
+    if (dir > 0) return value < top ? uint8_t(std::min<uint32_t>((shown + 1) * step, top)) : value;
+    return shown > 0 ? uint8_t((shown - 1) * step) : 0;
 }
 
 static void menu_change(const menu_item& item, int dir) {
