@@ -188,23 +188,8 @@ void sdl_present_if_due() {
 
 // ---- Start-up console surface --------------------------------------------------------
 
-void plat_con_client(int* left, int* top, int* right, int* bottom) {
-    *left = 0;
-    *top = 0;
-    *right = PLAT_CON_W;
-    *bottom = PLAT_CON_H;
-}
-
-void plat_con_pixel(int x, int y, uint32_t rgb) {
-    plat_con_surface_pixel(con, x, y, rgb);
-}
-
-void plat_con_fill_bg(int left, int top, int right, int bottom) {
-    plat_con_surface_fill_bg(con, left, top, right, bottom);
-}
-
-void plat_con_copy(int sx, int sy, int width, int height, int dx, int dy) {
-    plat_con_surface_copy(con, sx, sy, width, height, dx, dy);
+plat_con_surface& plat_con_target() {
+    return con;
 }
 
 // The window shows the log itself (the text is kept only by the headless backend);
