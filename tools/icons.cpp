@@ -1,7 +1,5 @@
 // "icons": the desktop icon set (hicolor, several sizes) drawn from the crest's medallion
 // in the game's palette, area-averaged down to each size, as RGBA PNGs.
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -58,28 +56,6 @@ rgba_image icon_render(const image8& src, int x0, int y0, int src_side, int size
     return out;
 }
 
-bool png_write_rgba(const std::string& path, const rgba_image& img) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(img.side), png_uint_32(img.side), 8,
-                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < img.side; ++y)
-        png_write_row(png, &img.px[size_t(y) * img.side * 4]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
-}
-
 int run_icons(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: tqtool icons CONTENT_DIR OUT_DIR\n");
@@ -103,7 +79,8 @@ int run_icons(int argc, char** argv) {
         // show the box and its worm on the medallion's field, closer up.
         const int r = size < 64 ? radius * 3 / 5 : radius, y = size < 64 ? cy - 4 : cy;
         const rgba_image icon = icon_render(src, cx - r, y - r, 2 * r, size, pal);
-        if (ec || !png_write_rgba(file, icon)) {
+        const png_out png{icon.side, icon.side, icon.px.data(), size_t(icon.side) * 4};
+        if (ec || !png_write_file(file, png)) {
             std::fprintf(stderr, "tqtool: %s: cannot write\n", file.c_str());
             return 1;
         }

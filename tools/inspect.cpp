@@ -1,7 +1,5 @@
 // The modder's look into an archive: "list", "extract" and "show" (one image as an
 // editable indexed PNG, or a labelled contact sheet of them all), through the game's readers.
-#include <png.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -112,31 +110,10 @@ constexpr uint8_t SHEET_BACK = 3, SHEET_CELL = 6, SHEET_LABEL = 163;
 // transparent.
 bool png_write_keyed(const std::string& path, const std::vector<uint8_t>& px, int w, int h,
                      const std::vector<uint8_t>& rgb, int key) {
-    // Everything with a destructor is made before setjmp, which libpng's errors jump to.
-    png_color pal[256];
-    for (int i = 0; i < 256; ++i) pal[i] = {rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]};
-    png_byte alpha[256];
-    std::fill(alpha, alpha + 256, png_byte(255));
+    uint8_t alpha[256];
+    std::fill(alpha, alpha + 256, uint8_t(255));
     if (key >= 0) alpha[key] = 0;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, pal, 256);
-    if (key >= 0) png_set_tRNS(png, info, alpha, key + 1, nullptr);
-    png_write_info(png, info);
-    for (int y = 0; y < h; ++y) png_write_row(png, &px[size_t(y) * w]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    return png_write_file(path, png_out{w, h, px.data(), size_t(w), rgb.data(), alpha, key + 1});
 }
 
 int show_sheet(const char* path, const char* out, const std::vector<uint8_t>& rgb) {
