@@ -119,11 +119,13 @@ async function untilStage(st) {
   }, page);
 }
 
-// Keys at a player's pace, so that each reaches the game's poll on its own.
+// Keys one at a time: the next goes only when the program has taken the last one, so
+// that two never meet in one poll (where the game sees only the second).
 async function press(keys) {
   for (const k of keys) {
     await page.keyboard.press(k);
-    await new Promise((r) => setTimeout(r, 150));
+    await until(`the program taking ${k}`, async () =>
+        (await page.evaluate(() => Module._web_queued())) === 0 || 'queued', page);
   }
 }
 
@@ -259,10 +261,11 @@ test('a key starts the level and the worm moves', async (t) => {
 
 test('QUIT saves, and the setting is there after a reload', async (t) => {
   if (skipReason) return t.skip(skipReason);
-  for (const name of ['menu-after-game', 'menu-quit']) {
-    await untilStage(stage(name));
-    await press(stage(name).keys);
-  }
+  await untilStage(stage('menu-after-game'));
+  await press(stage('menu-after-game').keys);
+  await untilStage(stage('menu-quit'));
+  // The program ends on this key: what it leaves queued stays there.
+  await page.keyboard.press(E);
   await until('the end of the program', async () => {
     const text = await notice(page);
     return text.startsWith('The game has ended') || text || 'running';

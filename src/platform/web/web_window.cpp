@@ -59,6 +59,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_key(int down, int repeat, int mods, uin
     if (k.text) push(PLAT_MSG_CHAR, k.text);
 }
 
+// Messages the program has not taken yet (the browser test presses its next key only
+// when the last one has been taken, as a player's keys are, one poll apart).
+extern "C" EMSCRIPTEN_KEEPALIVE int web_queued() {
+    return int(messages.size());
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE void web_activate(int on) {
     push(PLAT_MSG_ACTIVATE, on ? 1 : 0);
     if (on) present_forced = true;
