@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "app/app.h"
+#include "archive/rhf.h"
 #include "platform/headless/headless.h"
 #include "support/files.h"
+#include "support/rhf_writer.h"
 
 namespace {
 
@@ -99,14 +102,20 @@ TEST(SoundStartup, WithoutSoundTheGamePlaysOnSilently) {
 
 // The wave-out volume as the program sets it: the game run in a child process, closed at
 // the intro; the child writes the values it set when it ends.
-std::vector<uint32_t> wave_volume_sets(const std::string& words, bool device) {
+// With entries, the folder holds its own "tq.rhf" made of them; the child's start-up log
+// goes to log.
+std::vector<uint32_t> wave_volume_sets(const std::string& words, bool device,
+                                       const std::vector<rhf_fixture_entry>* entries = nullptr,
+                                       std::string* log = nullptr) {
     std::string dir = ::testing::TempDir() + "tq_sound_wave_" + std::to_string(getpid());
     std::string out = dir + "/sets.txt";
     EXPECT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    if (entries) EXPECT_TRUE(rhf_write_file(dir + "/tq.rhf", *entries));
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
         hl_reset();
+        hl_set_log_path("log.txt");
         hl_set_sound_device(device ? 1 : 0);
         hl_set_max_ticks(50);  // a close request at the intro: app_shutdown
         std::atexit([] {
@@ -123,6 +132,7 @@ std::vector<uint32_t> wave_volume_sets(const std::string& words, bool device) {
     std::vector<uint32_t> sets;
     std::ifstream in(out);
     for (uint32_t v; in >> v;) sets.push_back(v);
+    if (log) *log = slurp(dir + "/log.txt");
     std::system(("rm -rf '" + dir + "'").c_str());
     return sets;
 }
@@ -133,6 +143,25 @@ TEST(SoundStartup, TheWaveVolumeIsSetAndRestoredOnlyWhenSoundStarted) {
     EXPECT_EQ(wave_volume_sets("", true), (std::vector<uint32_t>{8u * 4096 * 65537, 0xFFFFFFFFu}));
     EXPECT_EQ(wave_volume_sets("-nosound", true), std::vector<uint32_t>{});
     EXPECT_EQ(wave_volume_sets("", false), std::vector<uint32_t>{});  // no device: the warning's
+
+    // The game's archive without the instrument library: sound is shut down again, and the
+    // volume is left alone at start-up and at shutdown, also when the window is closed at
+    // the warning (before sound is shut down).
+    std::string archive = std::string(TQ_BIN_DIR) + "/tq.rhf";
+    ASSERT_NE(rhf_open(archive.c_str()), 0u);
+    ASSERT_EQ(rhf_load(), 0u);
+    rhf_close();
+    std::vector<rhf_fixture_entry> entries;
+    for (uint16_t i = 0; i < rhf_count; i++) {
+        std::string name(rhf_dir[i].name, strnlen(rhf_dir[i].name, 32));
+        const uint8_t* p = rhf_data + rhf_dir[i].offset;
+        if (name != "TQ_NOISE.TKM") entries.push_back({name, {p, p + rhf_dir[i].size}});
+    }
+    std::string log;
+    EXPECT_EQ(wave_volume_sets("", true, &entries, &log), std::vector<uint32_t>{}) << log;
+    EXPECT_NE(log.find("! TKM library failed to load, sound will be shut down.\n"),
+              std::string::npos)
+        << log;
 }
 
 }  // namespace

@@ -28,6 +28,9 @@
 #include "world/world.h"
 
 uint32_t saved_volume = 0;
+// Set once start-up has read saved_volume and changed the volume: a close request during
+// one of the sound warnings ends the program before that, with sound still counted as on.
+static bool volume_changed = false;
 
 // The backend has one window and no handle for it; this stands for it.
 static uint8_t the_window;
@@ -132,6 +135,7 @@ static void sound_startup() {
     if (plat_wave_count() == 0) soft_error("? no wave devices found - can't set master volume\n");
     saved_volume = plat_wave_volume_get();
     ds_set_master_volume();
+    volume_changed = true;
 }
 
 void quit_path() {
@@ -150,7 +154,7 @@ void app_shutdown() {
     // The wave-out volume goes back only when start-up changed it.
     bool sound_was_on = sound_off.load() == 0;
     ds_done();
-    if (sound_was_on) plat_wave_volume_set(saved_volume);
+    if (sound_was_on && volume_changed) plat_wave_volume_set(saved_volume);
     v_done();
     plat_cursor_show(1);
     plat_exit(0);
