@@ -2,6 +2,8 @@
 // growth and placement on every level and a few fixed seeds, and the first three levels
 // played through the real play loop by the autopilot.
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sstream>
 
 #include "fixtures/game/autopilot.h"
@@ -25,8 +27,10 @@ struct Levels : Game {
 enum outcome { WON, CRASHED, TIMED_OUT };
 
 // One attempt as the play loop runs it at the default speed (a step every 7 ticks, a
-// second every 100), with the autopilot choosing each step's direction.
-outcome attempt(scene* s) {
+// second every 100), with a pilot (the autopilot unless told) choosing each step's
+// direction; the ticks it took go to *ticks.
+outcome attempt(scene* s, const std::function<int()>& pilot = gamefx::autopilot_dir,
+                uint32_t* ticks = nullptr) {
     std::memset(cell_map, 0, cell_count);
     obj_drop_placed();
     scene_draw(1);  // the teleports' cell codes
@@ -42,7 +46,8 @@ outcome attempt(scene* s) {
             time_left--;
             if (--charge_timer == 0) charge_relocate(1);
         }
-        int turn = gamefx::autopilot_dir();
+        if (ticks) *ticks = t;
+        int turn = pilot();
         if (turn >= 0) worm_dir = uint8_t(turn);
         head_step();
         tail_step();
@@ -152,3 +157,97 @@ TEST_F(Levels, FirstThreeLevelsArePlayedToTheEnd) {
 }
 
 }  // namespace
+
+// ---- measuring the levels (a disabled test: run it with --gtest_also_run_disabled_tests) ----
+
+// A pilot that plays more like a careful person at the default speed: it sees where the
+// charge went only a reaction time later, and takes a turn one step late now and then; it
+// never steers off an edge on purpose.
+struct human_pilot {
+    worm_pos seen{};
+    int wait = -1;
+    std::mt19937 rng;
+    int reaction;      // steps before a moved charge or a new exit is noticed
+    double late_turn;  // chance that a turn comes one step late
+
+    int operator()() {
+        worm_pos goal{};
+        for (uint16_t i = 0; i < cur_scene->obj_count; i++) {
+            const obj& o = cur_scene->objs[i];
+            if (o.kind == KIND_CHARGE && !goal.plane) goal = worm_pos{o.plane, o.col, o.row, 0};
+            if (o.kind == KIND_EXIT) goal = worm_pos{o.plane, o.col, o.row, 0};
+        }
+        if (!seen.plane) seen = goal;
+        if (!gamefx::same_cell(seen, goal)) {
+            if (wait < 0)
+                wait = reaction;
+            else if (--wait <= 0)
+                seen = goal, wait = -1;
+        }
+        worm_pos target = seen;
+        int d = gamefx::autopilot_dir_to(
+            [&](const worm_pos& at) { return gamefx::same_cell(at, target); });
+        if (d >= 0 && d != worm_dir && std::bernoulli_distribution(late_turn)(rng)) {
+            gamefx::node ahead;
+            if (gamefx::step_to(gamefx::node{head, worm_dir}, worm_dir, &ahead) &&
+                gamefx::room(ahead, 60) >= 60)
+                return worm_dir;
+        }
+        return d;
+    }
+};
+
+TEST_F(Levels, DISABLED_MeasureRoutes) {
+    load_built_in();
+    std::printf(
+        "level                 time growth charges | autopilot s mean max | person s mean "
+        "max p90 lost\n");
+    const char* only = std::getenv("TQ_LEVELS");  // e.g. "12,24": only these levels
+    for (uint16_t i = 0; i + 1 < scene_count; i++) {
+        if (only && !std::strstr((std::string(",") + only + ",").c_str(),
+                                 ("," + std::to_string(i + 1) + ",").c_str()))
+            continue;
+        scene* s = &scene_table[i];
+        cur_scene = s;
+        scene_build(s);
+        int16_t limit = s->time;
+        s->time = 30000;  // the route alone, without the clock
+        auto measure = [&](auto make_pilot, int seeds, std::vector<double>* secs, int* lost) {
+            for (int seed = 1; seed <= seeds; seed++) {
+                rnd_state = uint32_t(seed) * 7919u;
+                std::function<int()> pilot = make_pilot(seed);
+                uint32_t t = 0;
+                outcome o = attempt(s, pilot, &t);
+                if (o == WON)
+                    secs->push_back(t / 100.0);
+                else
+                    ++*lost;
+            }
+            std::sort(secs->begin(), secs->end());
+        };
+        std::vector<double> a, h;
+        int a_lost = 0, h_lost = 0;
+        measure([](int) { return std::function<int()>(gamefx::autopilot_dir); }, 20, &a, &a_lost);
+        measure(
+            [](int seed) {
+                human_pilot p;
+                p.rng.seed(uint32_t(seed));
+                p.reaction = 5;  // 350 ms at 70 ms a step
+                p.late_turn = 0.3;
+                return std::function<int()>(p);
+            },
+            40, &h, &h_lost);
+        auto mean = [](const std::vector<double>& v) {
+            double sum = 0;
+            for (double x : v) sum += x;
+            return v.empty() ? 0 : sum / double(v.size());
+        };
+        auto at = [](const std::vector<double>& v, double q) {
+            return v.empty() ? 0 : v[size_t(q * double(v.size() - 1))];
+        };
+        std::printf("%2u %-18s %4d %6d %7d | %11.1f %4.1f | %13.1f %4.1f %4.1f %2d/%d\n", i + 1,
+                    s->name, limit, s->growth, s->charges, mean(a), at(a, 1), mean(h), at(h, 1),
+                    at(h, 0.9), h_lost, 40);
+        s->time = limit;
+    }
+}
