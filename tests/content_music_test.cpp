@@ -279,7 +279,9 @@ TEST(Music, CompilerWritesTheModuleByteForByte) {
                              rows(2, 64, " | ");
     const tool_run r = compile(dir, song);
     ASSERT_EQ(r.code, 0) << r.err;
-    std::vector<uint8_t> want = {'T', 'K', 'M', 0, 'B', 125, 'S', 5, 'F', 5};
+    std::vector<uint8_t> want;
+    want.reserve(256);  // gcc 12 otherwise sees the first insert write past a 10-byte vector
+    want.insert(want.end(), {'T', 'K', 'M', 0, 'B', 125, 'S', 5, 'F', 5});
     uint8_t header[36] = {80};
     header[16] = 0x40;  // base rate 8000
     header[17] = 0x1F;

@@ -185,7 +185,9 @@ std::vector<uint8_t> silent_module() {
 
 // One small box (three faces of 8 x 8 cells) with the worm starting on its top.
 std::vector<uint8_t> placeholder_levels() {
-    std::vector<uint8_t> s = {0, 2};
+    std::vector<uint8_t> s;
+    s.reserve(64);  // gcc 12 otherwise sees the first insert write past a 2-byte vector
+    s.insert(s.end(), {0, 2});
     const char name[] = "PLACEHOLDER BOX";
     s.insert(s.end(), name, name + sizeof name);
     s.insert(s.end(), {3, 120, 0, 4, 2, 0, 5, 5, 0});
