@@ -4,20 +4,25 @@
 # whole process (and of the X server) and the presentations it made over the same seconds.
 
 usage() {
-    echo "usage: bench/cpu_$kind.sh [-s SECONDS] [-v dummy|xvfb|all] [PROGRAM ...] [SECONDS]" >&2
+    echo "usage: bench/cpu_$kind.sh [-s SECONDS] [-v dummy|xvfb|all] [-g WxH] [PROGRAM ...]" >&2
+    echo "                          [-- GAME WORDS]" >&2
     echo "  default: build/bin/tqworm, 10 s a row, every video set-up (dummy, then Xvfb with" >&2
-    echo "  the program's own renderer choice and with each SDL renderer asked for)" >&2
+    echo "  the program's own renderer choice and with each SDL renderer asked for), an X" >&2
+    echo "  screen of 1920x1080; GAME WORDS go to every program (-nosound, for one)" >&2
     exit 2
 }
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 secs=10
 video=all
+geometry=1920x1080
 progs=""
 while [ $# -gt 0 ]; do
     case $1 in
         -s) [ $# -ge 2 ] || usage; secs=$2; shift 2 ;;
         -v) [ $# -ge 2 ] || usage; video=$2; shift 2 ;;
+        -g) [ $# -ge 2 ] || usage; geometry=$2; shift 2 ;;
+        --) shift; break ;;
         -h | --help) usage ;;
         -*) usage ;;
         *[!0-9]*) progs="$progs $1"; shift ;;
@@ -82,7 +87,7 @@ start_xvfb() {
             return 1
         fi
     fi
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" \
+    Xvfb -displayfd 3 -screen 0 "${geometry}x24" -nolisten tcp 3>"$work/display" \
         >"$work/xvfb.log" 2>&1 &
     xpid=$!
     for _ in $(seq 50); do
@@ -97,12 +102,13 @@ start_xvfb() {
     display=:$(cat "$work/display")
 }
 
-# row PROGRAM VIDEO RENDERER: prints one line of the table (RENDERER "-" lets the program
-# choose). settle: seconds before the measurement; keys: 1 to press keys.
+# row PROGRAM VIDEO RENDERER [GAME WORDS]: prints one line of the table (RENDERER "-" lets
+# the program choose). settle: seconds before the measurement; keys: 1 to press keys.
 row() {
     prog=$1
     drv=$2
     asked=$3
+    shift 3
     run=$work/run
     rm -rf "$run"
     mkdir "$run"
@@ -120,7 +126,7 @@ row() {
             unset SDL_VIDEODRIVER WAYLAND_DISPLAY
         fi
         if [ "$asked" = - ]; then unset SDL_RENDER_DRIVER; else export SDL_RENDER_DRIVER="$asked"; fi
-        exec "$prog" >out.txt 2>err.txt </dev/null
+        exec "$prog" "$@" >out.txt 2>err.txt </dev/null
     ) &
     pid=$!
     sleep "$settle"
@@ -166,15 +172,16 @@ run_table() {
         start_xvfb || video=dummy
     fi
     echo "cpu_$kind: $what, $secs s a row; CPU as a share of one core (program, X server)"
-    [ "$video" != dummy ] && echo "cpu_$kind: Xvfb $display at 1920x1080x24, no window manager"
+    [ "$video" != dummy ] && echo "cpu_$kind: Xvfb $display at ${geometry}x24, no window manager"
+    [ $# -gt 0 ] && echo "cpu_$kind: game words: $*"
     printf "%-22s %-6s %-10s %-10s %7s  %7s  %7s\n" program video asked renderer cpu "X cpu" "pres/s"
     status=0
     for prog in $progs; do
         case $prog in /*) ;; *) prog=$(pwd)/$prog ;; esac
-        if [ "$video" != xvfb ]; then row "$prog" dummy - || status=1; fi
+        if [ "$video" != xvfb ]; then row "$prog" dummy - "$@" || status=1; fi
         if [ "$video" != dummy ]; then
-            row "$prog" xvfb - || status=1
-            for r in $drivers; do row "$prog" xvfb "$r" || status=1; done
+            row "$prog" xvfb - "$@" || status=1
+            for r in $drivers; do row "$prog" xvfb "$r" "$@" || status=1; done
         fi
     done
     return $status
