@@ -102,6 +102,19 @@ start_xvfb() {
     display=:$(cat "$work/display")
 }
 
+# sample WHEN: the CPU ticks of the program and of the X server, the presentations so far and
+# the time, on one line; fails, saying so, when the program has ended.
+sample() {
+    if ! kill -0 "$pid" 2>/dev/null; then
+        echo "cpu_$kind: $prog ended $1:" >&2
+        cat "$run/err.txt" >&2
+        return 1
+    fi
+    x=0
+    [ "$drv" = xvfb ] && x=$(cpu_ticks "$xpid")
+    echo "$(cpu_ticks "$pid") $x $(presents) $(date +%s.%N)"
+}
+
 # row PROGRAM VIDEO RENDERER [GAME WORDS]: prints one line of the table (RENDERER "-" lets
 # the program choose). settle: seconds before the measurement; keys: 1 to press keys.
 row() {
@@ -130,39 +143,20 @@ row() {
     ) &
     pid=$!
     sleep "$settle"
-    if ! kill -0 "$pid" 2>/dev/null; then
-        echo "cpu_$kind: $prog ended early:" >&2
-        cat "$run/err.txt" >&2
-        pid=
-        return 1
-    fi
-    t0=$(cpu_ticks "$pid")
-    x0=0
-    [ "$drv" = xvfb ] && x0=$(cpu_ticks "$xpid")
-    n0=$(presents)
-    s0=$(date +%s.%N)
+    a=$(sample early) || { pid=; return 1; }
     sleep "$secs"
-    if ! kill -0 "$pid" 2>/dev/null; then
-        echo "cpu_$kind: $prog ended during the measurement" >&2
-        pid=
-        return 1
-    fi
-    t1=$(cpu_ticks "$pid")
-    x1=0
-    [ "$drv" = xvfb ] && x1=$(cpu_ticks "$xpid")
-    n1=$(presents)
-    s1=$(date +%s.%N)
+    b=$(sample "during the measurement") || { pid=; return 1; }
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     pid=
     used=$(cat "$work/renderer" 2>/dev/null || echo "?")
-    awk -v p="$(basename "$(dirname "$prog")")/$(basename "$prog")" -v d="$drv" -v a="$asked" \
-        -v u="$used" -v t0="$t0" -v t1="$t1" -v x0="$x0" -v x1="$x1" -v n0="$n0" -v n1="$n1" \
-        -v hz="$hz" -v s0="$s0" -v s1="$s1" 'BEGIN {
-        wall = s1 - s0
-        x = d == "xvfb" ? sprintf("%6.2f%%", 100 * (x1 - x0) / hz / wall) : "      -"
-        printf "%-22s %-6s %-10s %-10s %6.2f%%  %s  %7.1f\n", p, d, a, u,
-            100 * (t1 - t0) / hz / wall, x, (n1 - n0) / wall
+    awk -v p="$(basename "$(dirname "$prog")")/$(basename "$prog")" -v d="$drv" -v r="$asked" \
+        -v u="$used" -v a="$a" -v b="$b" -v hz="$hz" 'BEGIN {
+        split(a, s); split(b, e)
+        wall = e[4] - s[4]
+        x = d == "xvfb" ? sprintf("%6.2f%%", 100 * (e[2] - s[2]) / hz / wall) : "      -"
+        printf "%-22s %-6s %-10s %-10s %6.2f%%  %s  %7.1f\n", p, d, r, u,
+            100 * (e[1] - s[1]) / hz / wall, x, (e[3] - s[3]) / wall
     }'
 }
 
