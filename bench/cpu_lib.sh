@@ -155,7 +155,7 @@ row() {
         split(a, s); split(b, e)
         wall = e[4] - s[4]
         x = d == "xvfb" ? sprintf("%6.2f%%", 100 * (e[2] - s[2]) / hz / wall) : "      -"
-        printf "%-22s %-6s %-10s %-10s %6.2f%%  %s  %7.1f\n", p, d, r, u,
+        printf "%-28s %-6s %-10s %-10s %6.2f%%  %s  %7.1f\n", p, d, r, u,
             100 * (e[1] - s[1]) / hz / wall, x, (e[3] - s[3]) / wall
     }'
 }
@@ -168,7 +168,7 @@ run_table() {
     echo "cpu_$kind: $what, $secs s a row; CPU as a share of one core (program, X server)"
     [ "$video" != dummy ] && echo "cpu_$kind: Xvfb $display at ${geometry}x24, no window manager"
     [ $# -gt 0 ] && echo "cpu_$kind: game words: $*"
-    printf "%-22s %-6s %-10s %-10s %7s  %7s  %7s\n" program video asked renderer cpu "X cpu" "pres/s"
+    printf "%-28s %-6s %-10s %-10s %7s  %7s  %7s\n" program video asked renderer cpu "X cpu" "pres/s"
     status=0
     for prog in $progs; do
         case $prog in /*) ;; *) prog=$(pwd)/$prog ;; esac
