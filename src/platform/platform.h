@@ -44,6 +44,11 @@ int plat_msg_take(plat_msg* m);
 // first; presents the display meanwhile when a frame is due. The only place where
 // the program waits for input.
 void plat_msg_wait();
+// For a caller that waits for input alone (a prompt: nothing it waits on changes at a
+// tick): waits until a message is pending, with the display presented first. A backend
+// may return at the next tick instead, as plat_msg_wait does (the headless one does, so
+// that its virtual clock runs as before); the caller loops either way.
+void plat_msg_wait_input();
 // Sleeps until *ticks differs from seen (the timer thread changes it). Presents the
 // display when a frame is due, as plat_msg_wait does.
 void plat_wait_ticks(const std::atomic<uint32_t>* ticks, uint32_t seen);

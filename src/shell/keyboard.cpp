@@ -84,7 +84,7 @@ uint8_t key_wait() {
     for (;;) {
         msg_take_all();
         if (key_count != 0) return key_count;
-        plat_msg_wait();
+        plat_msg_wait_input();
     }
 }
 

@@ -89,6 +89,10 @@ int plat_msg_take(plat_msg* m) {
     return 1;
 }
 
+void plat_msg_wait_input() {
+    plat_msg_wait();
+}
+
 void plat_msg_wait() {
     hl_deliver_due();
     if (!hl.queue.empty()) return;

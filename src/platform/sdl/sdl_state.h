@@ -32,6 +32,9 @@ bool sdl_present_init();
 // at most once per refresh, and only when something changed (or after force).
 void sdl_present_if_due();
 void sdl_present_force();
+// Presents what is due now or, with the last presentation less than a refresh ago, as soon
+// as the refresh allows: afterwards the window shows the frame as it stands.
+void sdl_present_settle();
 // Time between presentations, in milliseconds (one display refresh).
 uint32_t sdl_present_interval_ms();
 // Desktop full screen, or a window (Alt+Enter switches).

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "platform/plat_common.h"
@@ -166,6 +167,12 @@ static bool present_display() {
     if (!partial) SDL_RenderCopy(sdl_renderer, disp_texture, nullptr, nullptr);
     SDL_RenderPresent(sdl_renderer);
     return true;
+}
+
+void sdl_present_settle() {
+    int64_t wait = last_present_ns + int64_t(1000000000) / refresh_hz - now_ns();
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+    sdl_present_if_due();
 }
 
 void sdl_present_if_due() {

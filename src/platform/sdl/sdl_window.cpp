@@ -239,6 +239,25 @@ void plat_msg_wait() {
     pump();
 }
 
+void plat_msg_wait_input() {
+    if (!messages.empty()) return;
+    // Drivers that cannot block for events would have SDL poll every millisecond, and so
+    // would SDL with a joystick attached: there the tick is as good as it gets.
+    if (!video_up || invisible_driver(SDL_GetCurrentVideoDriver()) || SDL_NumJoysticks() > 0) {
+        plat_msg_wait();
+        return;
+    }
+    // Nothing the caller waits on changes at a tick, so the frame it leaves is the last one
+    // to show until input comes; SDL then sleeps on the window system itself. The timeout
+    // only bounds how late a signal's quit request is seen.
+    sdl_present_settle();
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, 250)) {
+        translate(e);
+        pump();
+    }
+}
+
 // ---- Process ----------------------------------------------------------------------------
 
 uint32_t plat_calendar_time() {
