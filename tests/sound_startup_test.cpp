@@ -110,7 +110,9 @@ std::vector<uint32_t> wave_volume_sets(const std::string& words, bool device,
     std::string dir = ::testing::TempDir() + "tq_sound_wave_" + std::to_string(getpid());
     std::string out = dir + "/sets.txt";
     EXPECT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
-    if (entries) EXPECT_TRUE(rhf_write_file(dir + "/tq.rhf", *entries));
+    if (entries) {
+        EXPECT_TRUE(rhf_write_file(dir + "/tq.rhf", *entries));
+    }
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
