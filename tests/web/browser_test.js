@@ -304,6 +304,42 @@ test('away from the page the picture stands still, and moves again with the focu
   await scopeMoves();
 });
 
+// A page of its own in a fresh context, with a feature of the browser taken away.
+async function pageWithout(feature) {
+  const ctx = await browser.newContext({viewport: {width: 1024, height: 640}});
+  await ctx.addInitScript(`delete window.${feature};`);
+  const p = await ctx.newPage();
+  p.on('pageerror', (e) => problems.push('page error: ' + e.message));
+  await p.goto(url);
+  return p;
+}
+
+test('without WebAssembly the page says so', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  const p = await pageWithout('WebAssembly');
+  await until('the message', async () => (await notice(p)).includes('no WebAssembly') ||
+      await notice(p), p);
+  await p.context().close();
+});
+
+test('without Web Audio the page says so, and the game runs silent past its warning',
+     async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  const p = await pageWithout('AudioWorkletNode');
+  await until('the message', async () => (await notice(p)).includes('without sound') ||
+      await notice(p), p);
+  // The start-up log (light grey) waits on its warning for a key; then the intro.
+  await until('the intro after the warning', async () => {
+    if ((await differing(p, frames.intro)) === 0) return true;
+    const [r, g, b] = await pixel(p, 600, 400);
+    if (r === 0xc0 && g === 0xc0 && b === 0xc0 && await p.evaluate(() => Module._web_queued()) === 0)
+      await p.keyboard.press('Space');
+    return 'start-up';
+  }, p);
+  assert.strictEqual(await notice(p), '', 'the message goes with the first key');
+  await p.context().close();
+});
+
 test('the console shows no error', async (t) => {
   if (skipReason) return t.skip(skipReason);
   assert.deepStrictEqual(problems, []);
