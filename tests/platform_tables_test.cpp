@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/plat_common.h"
 #include "platform/common/plat_keys.h"
+#include "platform/plat_common.h"
 
 namespace {
 

@@ -48,7 +48,7 @@ constexpr std::array<uint8_t, 232> plat_set1_table = [] {
 
 constexpr uint8_t plat_usb_to_set1(int usage) {
     return usage >= 0 && size_t(usage) < plat_set1_table.size() ? plat_set1_table[size_t(usage)]
-                                                                 : 0;
+                                                                : 0;
 }
 
 // The usage numbers that the key translation looks at, and its modifier bits, which are
@@ -71,7 +71,7 @@ struct plat_key_msgs {
 // keyboard makes (Enter 13, Esc 27, Backspace 8, Tab 9, Ctrl+letter 1..26); printable
 // characters come from text input instead.
 constexpr plat_key_msgs plat_translate_key(bool down, int scancode, int32_t sym, uint16_t mod,
-                                         bool repeat) {
+                                           bool repeat) {
     plat_key_msgs r;
     bool alt_key = scancode == plat_usb_lalt || scancode == plat_usb_ralt;
     if (alt_key || (mod & plat_mod_alt)) {

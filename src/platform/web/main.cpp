@@ -1,9 +1,8 @@
 // Entry of the page's program: the words after "?" in the page's address come as the
 // command line (the page turns ?nosound into -nosound) and go to WinMain as one text.
-#include "app/app.h"
-
 #include <string>
 
+#include "app/app.h"
 #include "platform/plat_common.h"
 
 int main(int argc, char** argv) {

@@ -254,10 +254,6 @@ mergeInto(LibraryManager.library, {
     return wantWidth ? screen.width : screen.height;
   },
 
-  web_calendar_seconds: function() {
-    return Date.now() / 1000;
-  },
-
   web_persist__deps: ['$WEB'],
   web_persist: function() {
     WEB.persist();

@@ -7,21 +7,20 @@
 // The page's side (web_lib.js). web_sleep, web_halt and web_sound_start give the browser
 // its turn: the program's stack is put aside and taken up again when they return.
 extern "C" {
-void web_install();                 // key, focus and resize handlers; the canvas
-void web_sleep(double ms);          // until ms have passed or an event has come in
+void web_install();                    // key, focus and resize handlers; the canvas
+void web_sleep(double ms);             // until ms have passed or an event has come in
 [[noreturn]] void web_halt(int code);  // the program has ended: show it, never return
-void web_request_frame();           // present at the next animation frame
+void web_request_frame();              // present at the next animation frame
 void web_show_rgba(const uint8_t* rgba, int width, int height);
 void web_toggle_full_screen();
 void web_cursor(int show);
 int web_screen_size(int want_width);
-double web_calendar_seconds();
-void web_persist();                 // copy the saved-files folder to browser storage
+void web_persist();  // copy the saved-files folder to browser storage
 // Sound: start waits for the first click or key press (browsers allow sound only after
 // one) and gives 1 once the ring plays, 0 when the page cannot play sound.
 int web_sound_start(uint32_t rate, uint32_t ring_bytes);
 void web_sound_stop();
-double web_sound_played();          // samples played since the start; -1 before it
+double web_sound_played();  // samples played since the start; -1 before it
 void web_sound_write(uint32_t offset, const uint8_t* bytes, uint32_t n);
 void web_sound_gain(double gain);
 }

@@ -10,7 +10,7 @@ static bool timer_on = false;
 static double timer_period = 10;
 static double timer_next = 0;  // when the next tick is due, in page milliseconds
 static void (*timer_tick)() = nullptr;
-static bool in_tick = false;   // a tick that takes a message must not start another
+static bool in_tick = false;  // a tick that takes a message must not start another
 
 int plat_timer_start(uint32_t period_ms, void (*tick)()) {
     if (!tick || period_ms == 0) return 0;

@@ -3,10 +3,10 @@
 // shown on the page's canvas through the palette, and the process services.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <algorithm>
 #include <deque>
 #include <vector>
 
