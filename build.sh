@@ -122,6 +122,7 @@ case "${1:-play}" in
         ctest --preset default
         build asan -DTQ_WERROR=ON
         ASAN_OPTIONS=detect_leaks=0 ctest --preset asan
+        sh tests/tsan_sound.sh 8
         fuzz_smoke
         web_test
         ;;
