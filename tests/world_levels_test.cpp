@@ -151,11 +151,16 @@ TEST_F(Levels, TableTextsAreCutToTheirFields) {
 }
 
 TEST_F(Levels, TableWithTooManyScenesIsNoted) {
-    std::vector<uint8_t> bytes(MAX_SCENES + 1, 0);
+    // Each scene with a name and a plane: those of the 65th have no scene to act on, which
+    // is the overflow, not a statement out of place.
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i <= MAX_SCENES; i++)
+        bytes.insert(bytes.end(), {0, 2, 'a', 0, 6, 2, 0, 0, 0, 4, 4, 7, 'a', 0, 0, 0, 1});
     bytes.push_back(0xFF);
     unpack(bytes);
     EXPECT_EQ(scene_count, MAX_SCENES);
     EXPECT_EQ(levels_overflow, 1);
+    EXPECT_STREQ(levels_error, "");
 }
 
 // ---- level script ----

@@ -146,6 +146,9 @@ void levels_unpack(const uint8_t* stream, uint32_t size) {
             return;
         }
         if (!done) {
+            // The statements of a scene beyond the table: start-up refuses the table as too
+            // many levels once the walk is over.
+            if (levels_overflow) continue;
             unpack_stop("%s before any %s", st_word(code),
                         !cur_scene || code == ST_SCENE ? "scene" : "plane");
             return;
