@@ -63,6 +63,25 @@ outcome attempt(scene* s, const std::function<int()>& pilot = gamefx::autopilot_
     }
 }
 
+// Steps that the worm of a fresh attempt (built scene, teleports drawn) runs straight on
+// from the start before it would crash, up to 99.
+int straight_run(scene* s) {
+    std::memset(cell_map, 0, cell_count);
+    obj_drop_placed();
+    scene_draw(1);
+    worm_start(s);
+    int n = 0;
+    while (n < 99) {
+        worm_pos q = head;
+        uint8_t d = worm_dir;
+        worm_move(&q, &d);
+        if (gamefx::same_cell(q, head) || *cell_at(q.plane, q.col, q.row) != 0) break;
+        head_step();
+        n++;
+    }
+    return n;
+}
+
 // What the title screen shows: a name, one to four English lines, then any Russian ones.
 TEST_F(Levels, EveryBuiltInLevelHasANameAndABriefing) {
     load_built_in();
@@ -106,6 +125,18 @@ TEST_F(Levels, EveryBuiltInLevelCanBeWonOnSeveralSeeds) {
             EXPECT_TRUE(won) << "level " << i + 1 << " \"" << s->name << "\", seed " << seed << ":"
                              << how;
         }
+    }
+}
+
+// A player presses a key to start and then needs a moment to steer: every level gives half a
+// second at the default speed (seven steps) before the worm, left to run straight on, would
+// crash.
+TEST_F(Levels, EveryBuiltInLevelLeavesTimeToSteerAfterTheStart) {
+    load_built_in();
+    for (uint16_t i = 0; i + 1 < scene_count; i++) {
+        cur_scene = &scene_table[i];
+        scene_build(cur_scene);
+        EXPECT_GE(straight_run(cur_scene), 7) << "level " << i + 1 << " " << cur_scene->name;
     }
 }
 
@@ -201,7 +232,7 @@ TEST_F(Levels, DISABLED_MeasureRoutes) {
     load_built_in();
     std::printf(
         "level                 time growth charges | autopilot s mean max | person s mean "
-        "max p90 lost\n");
+        "max p90 lost | straight\n");
     const char* only = std::getenv("TQ_LEVELS");  // e.g. "12,24": only these levels
     for (uint16_t i = 0; i + 1 < scene_count; i++) {
         if (only && !std::strstr((std::string(",") + only + ",").c_str(),
@@ -245,9 +276,10 @@ TEST_F(Levels, DISABLED_MeasureRoutes) {
         auto at = [](const std::vector<double>& v, double q) {
             return v.empty() ? 0 : v[size_t(q * double(v.size() - 1))];
         };
-        std::printf("%2u %-18s %4d %6d %7d | %11.1f %4.1f | %13.1f %4.1f %4.1f %2d/%d\n", i + 1,
-                    s->name, limit, s->growth, s->charges, mean(a), at(a, 1), mean(h), at(h, 1),
-                    at(h, 0.9), h_lost, 40);
+        int straight = straight_run(s);
+        std::printf("%2u %-18s %4d %6d %7d | %11.1f %4.1f | %13.1f %4.1f %4.1f %2d/%d | %2d\n",
+                    i + 1, s->name, limit, s->growth, s->charges, mean(a), at(a, 1), mean(h),
+                    at(h, 1), at(h, 0.9), h_lost, 40, straight);
         s->time = limit;
     }
 }
