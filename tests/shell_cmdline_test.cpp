@@ -39,8 +39,8 @@ TEST(ShellCmdline, HelpAndVersionAnswerAtOnceWithoutAWindow) {
         std::string out, err;
         EXPECT_EQ(box.exec("", std::string("--log log.txt -- ") + words, &out, &err), 0);
         EXPECT_EQ(out.rfind("usage: tqworm [-nosound] [-file LEVELS.TXT]", 0), 0u) << out;
-        for (const char* part : {"-nosound", "-file FILE", "Files:", "tq.rhf", "tq.cfg", "Keys:",
-                                 "Shift", "Esc", "man 6 tqworm"})
+        for (const char* part : {"-nosound", "-file FILE", "Files:", "tq.rhf", "tq.cfg",
+                                 "Keys:", "Shift", "Esc", "man 6 tqworm"})
             EXPECT_NE(out.find(part), std::string::npos) << part;
         EXPECT_EQ(err, "");
         // Nothing of start-up ran: not even the console's banner.
@@ -64,8 +64,9 @@ TEST(ShellCmdline, UnknownOptionsAreReportedAndIgnored) {
     fs::copy_file(real_archive, box.run / "tq.rhf");
     std::string out, err;
     // "-FILE" is not -file; "-file -x" names a file called "-x" (so start-up stops there).
-    EXPECT_EQ(box.exec("", "--script /dev/null --log log.txt --max-ticks 50 -- -bogus -FILE "
-                           "stray -nosound --nope",
+    EXPECT_EQ(box.exec("",
+                       "--script /dev/null --log log.txt --max-ticks 50 -- -bogus -FILE "
+                       "stray -nosound --nope",
                        &out, &err),
               0);
     EXPECT_EQ(err,
@@ -97,7 +98,8 @@ TEST(ShellCmdline, SettingsFileLocationInEachCase) {
         {"archive beside the program", BESIDE, false, "HOME=@/home", "run/tq.cfg",
          "the game runs portably (its archive is beside the program)"},
         {"installed, XDG_DATA_HOME set", INSTALLED, false, "HOME=@/home XDG_DATA_HOME=@/xdg",
-         "xdg/tqworm/tq.cfg", "the game is installed: the user's data folder, made on the first write"},
+         "xdg/tqworm/tq.cfg",
+         "the game is installed: the user's data folder, made on the first write"},
         {"installed, default data folder", INSTALLED, false, "HOME=@/home",
          "home/.local/share/tqworm/tq.cfg",
          "the game is installed: the user's data folder, made on the first write"},

@@ -19,8 +19,8 @@ struct rgba_image {
 };
 
 // The disc inscribed in the src_side-pixel square at (x0, y0), drawn `side` pixels wide in
-// the middle of an icon of `size` pixels. Each icon pixel averages the source area it covers, weighted by coverage,
-// in premultiplied alpha so transparent pixels lend no colour to the rim.
+// the middle of an icon of `size` pixels. Each icon pixel averages the source area it covers,
+// weighted by coverage, in premultiplied alpha so transparent pixels lend no colour to the rim.
 rgba_image icon_render(const image8& src, int x0, int y0, int src_side, int size,
                        const palette_src& pal) {
     const int side = std::min(src_side, size - 2 * std::max(1, size / 16));
@@ -70,8 +70,8 @@ int run_icons(int argc, char** argv) {
     int cx = 0, cy = 0, radius = 0;
     const image8 src = crest_icon_source(&cx, &cy, &radius);
     for (int size : ICON_SIZES) {
-        const fs::path dir = fs::path(argv[2]) / (std::to_string(size) + "x" +
-                                                  std::to_string(size)) / "apps";
+        const fs::path dir =
+            fs::path(argv[2]) / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
         std::error_code ec;
         fs::create_directories(dir, ec);
         const std::string file = (dir / "tqworm.png").string();

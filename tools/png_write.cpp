@@ -27,8 +27,7 @@ bool png_write_file(const std::string& path, const png_out& img) {
         for (int i = 0; i < 256; ++i)
             pal[i] = {img.palette[i * 3], img.palette[i * 3 + 1], img.palette[i * 3 + 2]};
         png_set_PLTE(png, info, pal, 256);
-        if (img.alpha_count > 0)
-            png_set_tRNS(png, info, img.alpha, img.alpha_count, nullptr);
+        if (img.alpha_count > 0) png_set_tRNS(png, info, img.alpha, img.alpha_count, nullptr);
     }
     png_write_info(png, info);
     for (int y = 0; y < img.h; ++y) png_write_row(png, img.rows + size_t(y) * img.stride);

@@ -231,7 +231,8 @@ void row_span(const outline& o, long det, int y, int& xa, int& xb) {
         xb = xa;
         return;
     }
-    const double first = std::floor((lo - 1) / 2) + o.ox - 1, last = std::ceil((hi - 1) / 2) + o.ox + 2;
+    const double first = std::floor((lo - 1) / 2) + o.ox - 1,
+                 last = std::ceil((hi - 1) / 2) + o.ox + 2;
     xa = int(std::max(double(xa), first));
     xb = int(std::min(double(xb), last));
 }

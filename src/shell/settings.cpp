@@ -69,9 +69,10 @@ void settings_locate(uint8_t archive_place) {
         settings_why = "no archive was found, so the game stays in the current directory";
     } else {
         settings_dir = settings_user_dir();
-        settings_why = settings_dir.empty()
-                           ? "the game is installed, but neither XDG_DATA_HOME nor HOME is set"
-                           : "the game is installed: the user's data folder, made on the first write";
+        settings_why =
+            settings_dir.empty()
+                ? "the game is installed, but neither XDG_DATA_HOME nor HOME is set"
+                : "the game is installed: the user's data folder, made on the first write";
     }
     std::string prefix = settings_dir.empty() ? "" : settings_dir + "/";
     settings_name = prefix + "tq.cfg";
