@@ -50,10 +50,14 @@ static bool file_exists(const char* path) {
 // The user's data folder for the game, as the XDG base directories define it; "" when
 // neither XDG_DATA_HOME (an absolute path) nor HOME is set.
 static std::string settings_user_dir() {
+    auto below = [](std::string dir, const char* rest) {
+        while (dir.size() > 1 && dir.back() == '/') dir.pop_back();  // "/home/u/" as "/home/u"
+        return (dir == "/" ? "" : dir) + rest;
+    };
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/tqworm";
+    if (xdg && xdg[0] == '/') return below(xdg, "/tqworm");
     const char* home = std::getenv("HOME");
-    if (home && home[0]) return std::string(home) + "/.local/share/tqworm";
+    if (home && home[0]) return below(home, "/.local/share/tqworm");
     return "";
 }
 
