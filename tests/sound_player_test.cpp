@@ -139,6 +139,41 @@ TEST_F(Sound, VolumeSlides) {
     }
 }
 
+TEST_F(Sound, ASpeedCommandSetsTheLengthOfItsOwnRow) {
+    module m = with_inst(6);
+    m.order({0}).pattern(0, {ev(0, C4, 1, -1, 1, 2), ev(0, D4), ev(0, E4)});
+    start(m);
+    EXPECT_EQ(tkm_speed, 2);
+    EXPECT_FALSE(tick());
+    EXPECT_TRUE(tick());  // the row with the command lasted 2 ticks, not 6
+    EXPECT_EQ(channels[0].period, 24384 >> 4);
+    EXPECT_FALSE(tick());
+    EXPECT_TRUE(tick());
+}
+
+TEST_F(Sound, SeveralCommandsOnOneChannelActInTheirTickOrder) {
+    // Per tick: the slides first, then the glide, then vibrato, whose step is the one heard.
+    // Slide up by (260 x 16) >> 6 = 65 with vibrato speed 8 depth 4 (+20): 1712 - 65 + 20.
+    module m = with_inst(3);
+    m.order({0}).pattern(
+        0, {cat({ev(0, C4, 1), ev(0, -1, 0, -1, 6, 16), ev(0, -1, 0, -1, 8, 0x84)}),
+            cat({ev(0, -1, 0, -1, 5, 16), ev(0, G4, 0, -1, 12, 255), ev(0, -1, 0, -1, 8, 0)})});
+    start(m);
+    tick();
+    EXPECT_EQ(channels[0].period, 1647);
+    EXPECT_EQ(channels[0].vib_period, 1667);
+    EXPECT_EQ(channels[0].step, 79512 / 1667);
+    // Slide down by 65, then a glide of (260 x 255) >> 6 = 1035 that ends at its target,
+    // then the vibrato from its phase 0 again.
+    tick();
+    EXPECT_TRUE(tick());
+    EXPECT_EQ(channels[0].period, 1582);  // command 12 starts from the row's period
+    tick();
+    EXPECT_EQ(channels[0].period, 18240 >> 4);
+    EXPECT_EQ(channels[0].vib_period, (18240 >> 4) + 20);
+    EXPECT_EQ(channels[0].step, 79512 / ((18240 >> 4) + 20));
+}
+
 TEST_F(Sound, VibratoPhaseRisesAndTurnsOncePast31) {
     const struct {
         uint8_t x;
