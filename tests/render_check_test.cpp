@@ -60,6 +60,12 @@ TEST_F(Check, LoadRefusals) {
         {cube + "start 6 0 1\n", "the start (6, 0, direction 1) is not a cell of its plane"},
         {cube + "start 0 0 4\n", "is not a cell of its plane"},
         {cube + "teleport a 0 9 b 1\n", "teleport 'a' at (0, 9) is not a cell of its plane"},
+        // A set-up step that cannot leave the start cell: an open edge ahead, a 1 x 1
+        // plane, or a jump that lands back on the start.
+        {cube + "start 5 0 1\n", "the worm's step 1 from the start is not onto free surface"},
+        {"scene\nplane xy 0 0 0 1 1\n", "the worm's step 1 from the start is not onto free"},
+        {"scene\nplane xy 0 0 0 8 1\nstart 1 0 1\nteleport a 2 0 b 1\nteleport b 0 0 a 1\n",
+         "the worm's step 1 from the start is not onto free surface"},
         // b leads to a, and one step right of a is b again.
         {"scene\nplane xy 0 0 0 8 1\nteleport a 0 0 c 1\nteleport b 1 0 a 1\n"
          "teleport c 3 0 b 1\n",
@@ -121,22 +127,21 @@ TEST_F(Check, ToolProblems) {
     const struct {
         std::string text, problem;
     } cases[] = {
-        {cube + "start 5 0 1\n", "the worm's step 1 from the start is not onto free surface"},
         {cube + "teleport a 2 0 0 1\nstart 0 0 1\n", "step 2 from the start"},
+        // A first step into a gate that leads nowhere is a crash, but the worm leaves its cell.
+        {cube + "teleport a 1 0 0 1\nstart 0 0 1\n",
+         "the worm's step 1 from the start is not onto free surface"},
         {cube + "teleport a 2 2 b 1\nstart 2 2 1\n", "the worm starts on a teleport"},
         {cube + "teleport a 4 4 q 1\n", "teleport 'a' leads to 'q', which does not exist"},
         {"scene charges 5 growth 2\nplane xy 0 0 0 3 3\n",
          "9 free cells, but the grown worm, a charge and the exit need 14"},
         {"scene time 0\nplane xy 0 0 0 3 3\n", "time 0 leaves no time to play"},
-        {cube + "time -5\n", "time -5 leaves no time to play"},
         // A box in front of a wall: its faces hide a strip of the wall.
         {"scene\nplane xy 0 0 4 8 8\nplane xz 2 2 0 3 3\n",
          "plane 2 covers 448 pixels of plane 1, where the worm cannot be seen"},
         {cube + "vis 450 100\n", "the sound display at (450, 100) leaves the play area"},
         {cube + "vis 10 -1\n", "the sound display at (10, -1) leaves the play area"},
         {cube + "charges 0\n", "charges 0: the exit never opens"},
-        {cube + "charges -2\n", "charges -2: the exit never opens"},
-        {cube + "growth -1\n", "growth -1 is not 0 to 255 cells per charge"},
         {cube + many("plane xz 0 0 0 6 6\n", 126), "planes beyond 128 were left out"},
         {cube + many("vis 8 8\n", 33), "teleports and displays beyond 32 objects were left out"},
         {cube + "name " + std::string(32, 'n') + "\n", "the name is longer than 31 characters"},

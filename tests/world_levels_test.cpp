@@ -116,6 +116,9 @@ TEST_F(Levels, DamagedTablesStopSafely) {
 }
 
 TEST_F(Levels, TableStatementsNeedASceneAndAPlane) {
+    std::vector<uint8_t> full = {0};  // a scene of 129 planes, then its start
+    for (int i = 0; i < 129; i++) full.insert(full.end(), {6, 2, 0, 0, 0, 2, 2});
+    full.insert(full.end(), {10, 0, 0, 1, 0xFF});
     const struct {
         std::vector<uint8_t> bytes;
         const char* message;
@@ -126,6 +129,7 @@ TEST_F(Levels, TableStatementsNeedASceneAndAPlane) {
         {{0, 10, 0, 0, 1, 0xFF}, "start before any plane", 1, 0},
         // A new scene has no plane yet, even when the one before had.
         {{0, 6, 0, 0, 0, 0, 2, 2, 0, 10, 0, 0, 1, 0xFF}, "start before any plane", 2, 1},
+        {full, "start on a plane beyond the 128 planes a level holds", 1, MAX_PLANES},
     };
     for (const auto& c : cases) {
         scene_table_clear();
@@ -204,6 +208,8 @@ TEST_F(Levels, ScriptResults) {
 
 TEST_F(Levels, ScriptErrorsNameTheLine) {
     const std::string long_line = "scene time 5" + std::string(200, ' ') + "charges 9\n";
+    std::string full = "scene\n";  // and 129 planes
+    for (int i = 0; i < 129; i++) full += "plane xz 0 0 0 2 2\n";
     const struct {
         std::string text, error;
     } cases[] = {
@@ -212,6 +218,24 @@ TEST_F(Levels, ScriptErrorsNameTheLine) {
         // A line longer than one read still counts as one line of the file.
         {long_line + "bogus\n", "line 2: unknown word \"bogus\""},
         {"scene\nplane xy 0 0 0 3 3\nscene\nstart 0 0 1\n", "line 4: start before any plane"},
+        // Numbers that their fields would store wrapped.
+        {"scene\nplane xy 0 0 0 1000 1000\n", "line 2: plane width 1000 is more than 255"},
+        {"scene\nplane yz 256 0 0 2 2\n", "line 2: plane x 256 is more than 255"},
+        {"scene\nplane xz 0 -1 0 2 2\n", "line 2: plane y -1 is below 0"},
+        {"scene time -5\n", "line 1: time -5 is below 0"},
+        {"scene time 40000\n", "line 1: time 40000 is more than 32767"},
+        {"scene charges -1\n", "line 1: charges -1 is below 0"},
+        {"scene growth -1\n", "line 1: growth -1 is below 0"},
+        {"scene growth 256\n", "line 1: growth 256 is more than 255"},
+        {"scene\nplane xy 0 0 0 3 3\nteleport a 1 300 b 1\n",
+         "line 3: teleport row 300 is more than 255"},
+        {"scene\nplane xy 0 0 0 3 3\nstart -1 0 1\n", "line 3: start column -1 is below 0"},
+        {"scene\nplane xy 0 0 0 3 3\nstart 0 0 257\n",
+         "line 3: start direction 257 is more than 255"},
+        // A start or gate after a plane the full scene had no room for.
+        {full + "start 0 0 1\n", "line 131: start on a plane beyond the 128 planes a level holds"},
+        {full + "teleport a 0 0 b 1\n",
+         "line 131: teleport on a plane beyond the 128 planes a level holds"},
     };
     for (const auto& c : cases) {
         scene_table_clear();
@@ -234,7 +258,7 @@ TEST_F(Levels, ScriptErrorsNameTheLine) {
 }
 
 TEST_F(Levels, ScriptPlanes) {
-    EXPECT_EQ(load("scene\nplane xz 0 0 0 3 3\nplane xzq 1 2 3 4 5\nplane yz 256 257 3 4 5\n"
+    EXPECT_EQ(load("scene\nplane xz 0 0 0 3 3\nplane xzq 1 2 3 4 5\nplane yz 255 0 3 4 5\n"
                    "plane xy 1 2\n"),
               ST_PLANE);
     const scene& s = scene_table[0];
@@ -245,8 +269,7 @@ TEST_F(Levels, ScriptPlanes) {
     EXPECT_EQ(s.planes[1].orient, ORIENT_XZ);  // only two letters count
     EXPECT_EQ(s.planes[1].z, 3);
     EXPECT_EQ(s.planes[2].orient, ORIENT_YZ);
-    EXPECT_EQ(s.planes[2].x, 0);  // stored as bytes
-    EXPECT_EQ(s.planes[2].y, 1);
+    EXPECT_EQ(s.planes[2].x, 255);  // the most a byte holds
     // Missing arguments repeat the last token of the line.
     const plane& p = s.planes[3];
     EXPECT_EQ(p.orient, ORIENT_XY);

@@ -36,10 +36,14 @@ struct Startup : testing::Test {
     }
 };
 
-std::string scenes(int n) {
+std::string repeat(const std::string& line, int n) {
     std::string t;
-    for (int i = 0; i < n; i++) t += "scene plane xz 0 0 0 4 4\n";
+    for (int i = 0; i < n; i++) t += line;
     return t;
+}
+
+std::string scenes(int n) {
+    return repeat("scene plane xz 0 0 0 4 4\n", n);
 }
 
 TEST_F(Startup, BuiltInLevelsLoad) {
@@ -69,6 +73,14 @@ TEST_F(Startup, ScriptsTheProgramRefuses) {
          "\n! level 3 \"Loop\": teleports lead into each other in a circle (from 'b')\n"},
         {"scene name Off\nplane xy 0 0 0 3 3\nstart 3 0 1\n",
          "\n! level 1 \"Off\": the start (3, 0, direction 1) is not a cell of its plane\n"},
+        // Facing an open edge the worm could not leave its cell.
+        {"scene name EDGE time 20 charges 2\nplane xy 0 0 0 8 8\nstart 7 3 1\n",
+         "\n! level 1 \"EDGE\": the worm's step 1 from the start is not onto free surface\n"},
+        {"scene\nplane xy 0 0 0 1000 1000\n",
+         "\n! levels.txt, line 2: plane width 1000 is more than 255\n"
+         "! syntax error in external file\n"},
+        {"scene time 90\n" + repeat("plane xz 0 0 0 2 2\n", 130) + "start 0 0 1\n",
+         "\n! levels.txt, line 132: start on a plane beyond the 128 planes a level holds\n"},
     };
     for (const auto& c : cases) {
         write("levels.txt", c.script);

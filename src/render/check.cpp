@@ -355,9 +355,24 @@ int scene_check(scene* s, int level, int mode, check_report* out) {
         }
     }
     // A scene that does not fit is refused already; its cells may be far too many to walk.
+    bool stuck = false;
     if (geometry && teleports_ok && start_ok) {
-        if (const obj* t = reachable_circle(s, cell_pos{sp, start_col, start_row}, start_dir))
+        const cell_pos start{sp, start_col, start_row};
+        if (const obj* t = reachable_circle(s, start, start_dir)) {
             add(out, "teleports lead into each other in a circle (from '%c')", t->tag);
+        } else {
+            // The set-up's head step must leave the start cell (an open edge ahead, a 1 x 1
+            // plane, or jumps that lead back): a head sharing its cell with the tail finds it
+            // cleared behind it at every step, so the worm never dies, never shows, and
+            // scores for ever.
+            cell_pos c = start;
+            int d = start_dir;
+            step(s, c, d);
+            if (same(c, start)) {
+                add(out, "the worm's step 1 from the start is not onto free surface");
+                stuck = true;
+            }
+        }
     }
     if (mode != CHECK_FULL) return out->count;
 
@@ -366,7 +381,7 @@ int scene_check(scene* s, int level, int mode, check_report* out) {
         const cell_pos start = c;
         if (teleport_at(s, c)) add(out, "the worm starts on a teleport");
         int d = start_dir;
-        for (int n = 1; n <= 2; n++) {
+        for (int n = 1; n <= 2 && !stuck; n++) {
             if (step(s, c, d) != LAND_FREE || same(c, start)) {
                 add(out, "the worm's step %d from the start is not onto free surface", n);
                 break;

@@ -149,6 +149,11 @@ void levels_unpack(const uint8_t* stream, uint32_t size) {
             // The statements of a scene beyond the table: start-up refuses the table as too
             // many levels once the walk is over.
             if (levels_overflow) continue;
+            if (lv_planes_full()) {
+                unpack_stop("%s on a plane beyond the %d planes a level holds", st_word(code),
+                            MAX_PLANES);
+                return;
+            }
             unpack_stop("%s before any %s", st_word(code),
                         !cur_scene || code == ST_SCENE ? "scene" : "plane");
             return;

@@ -62,6 +62,19 @@ int32_t num() {
     return int32_t(v);
 }
 
+// A number its field cannot hold would be stored wrapped (width 1000 as 232, time -5 as
+// 65531 seconds on the panel): it fails the line, naming the field and the number read.
+bool out_of_range(const char* field, int32_t v, int32_t most) {
+    if (v >= 0 && v <= most) return false;
+    script_refused = 1;
+    if (v < 0)
+        std::snprintf(levels_error, sizeof levels_error, "%s %d is below 0", field, int(v));
+    else
+        std::snprintf(levels_error, sizeof levels_error, "%s %d is more than %d", field, int(v),
+                      int(most));
+    return true;
+}
+
 const char* const keywords[12] = {"scene", nullptr,    "name",  "time",  "growth", "charges",
                                   "plane", "teleport", "brief", "music", "start",  "vis"};
 
@@ -69,6 +82,10 @@ uint8_t refuse(uint8_t code) {
     script_refused = 1;
     if (world_nomem)
         std::snprintf(levels_error, sizeof levels_error, "out of memory");
+    else if (lv_planes_full())
+        std::snprintf(levels_error, sizeof levels_error,
+                      "%s on a plane beyond the %d planes a level holds", keywords[code],
+                      MAX_PLANES);
     else
         std::snprintf(levels_error, sizeof levels_error, "%s before any %s", keywords[code],
                       !cur_scene ? "scene" : "plane");
@@ -92,15 +109,24 @@ uint8_t script_statement(const char* word) {
         case ST_NAME:
             done = lv_name(arg());
             break;
-        case ST_TIME:
-            done = lv_time(int16_t(num()));
+        case ST_TIME: {
+            int32_t v = num();
+            if (cur_scene && out_of_range("time", v, 32767)) return ST_END;
+            done = lv_time(int16_t(v));
             break;
-        case ST_GROWTH:
-            done = lv_growth(int16_t(num()));
+        }
+        case ST_GROWTH: {
+            int32_t v = num();
+            if (cur_scene && out_of_range("growth", v, 255)) return ST_END;
+            done = lv_growth(int16_t(v));
             break;
-        case ST_CHARGES:
-            done = lv_charges(int16_t(num()));
+        }
+        case ST_CHARGES: {
+            int32_t v = num();
+            if (cur_scene && out_of_range("charges", v, 32767)) return ST_END;
+            done = lv_charges(int16_t(v));
             break;
+        }
         case ST_PLANE: {
             const char* o = arg();
             int orient = !std::strncmp(o, "xy", 2)   ? ORIENT_XY
@@ -109,8 +135,8 @@ uint8_t script_statement(const char* word) {
                                                      : -1;
             char word[40];
             std::snprintf(word, sizeof word, "%.32s", o);
-            uint8_t v[5];
-            for (uint8_t& b : v) b = uint8_t(num());
+            int32_t v[5];
+            for (int32_t& n : v) n = num();
             if (!cur_scene) return refuse(code);
             if (orient < 0) {
                 std::fputs("unknown plane type\n", stdout);
@@ -122,20 +148,28 @@ uint8_t script_statement(const char* word) {
                 break;
             }
             plane_left_out = 0;
-            done = lv_plane(uint8_t(orient), v[0], v[1], v[2], v[3], v[4]);
+            static const char* const fields[5] = {"plane x", "plane y", "plane z", "plane width",
+                                                  "plane height"};
+            for (int i = 0; i < 5; i++)
+                if (out_of_range(fields[i], v[i], 255)) return ST_END;
+            done = lv_plane(uint8_t(orient), uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2]),
+                            uint8_t(v[3]), uint8_t(v[4]));
             break;
         }
         case ST_TELEPORT: {
             uint8_t tag = uint8_t(arg()[0]);
-            uint8_t col = uint8_t(num());
-            uint8_t row = uint8_t(num());
+            int32_t col = num();
+            int32_t row = num();
             uint8_t target = uint8_t(arg()[0]);
-            uint8_t animate = uint8_t(num());
+            uint8_t animate = uint8_t(num());  // a switch: only 0 (modulo 256) keeps it still
             if (plane_left_out && cur_scene && !cur_plane) {
                 script_note('*', "teleport '%c' is left out with its plane", tag);
                 break;
             }
-            done = lv_teleport(tag, col, row, target, animate);
+            if (cur_plane && (out_of_range("teleport column", col, 255) ||
+                              out_of_range("teleport row", row, 255)))
+                return ST_END;
+            done = lv_teleport(tag, uint8_t(col), uint8_t(row), target, animate);
             break;
         }
         case ST_BRIEF:
@@ -145,14 +179,18 @@ uint8_t script_statement(const char* word) {
             done = lv_music(arg());
             break;
         case ST_START: {
-            uint8_t col = uint8_t(num());
-            uint8_t row = uint8_t(num());
-            uint8_t dir = uint8_t(num());
+            int32_t col = num();
+            int32_t row = num();
+            int32_t dir = num();
             if (plane_left_out && cur_scene && !cur_plane) {
                 script_note('*', "the start is left out with its plane");
                 break;
             }
-            done = lv_start(col, row, dir);
+            if (cur_plane &&
+                (out_of_range("start column", col, 255) || out_of_range("start row", row, 255) ||
+                 out_of_range("start direction", dir, 255)))
+                return ST_END;
+            done = lv_start(uint8_t(col), uint8_t(row), uint8_t(dir));
             break;
         }
         case ST_VIS: {

@@ -78,6 +78,11 @@ int lv_plane(uint8_t orient, uint8_t x, uint8_t y, uint8_t z, uint8_t w, uint8_t
     return 1;
 }
 
+bool lv_planes_full() {
+    // A failed plane_new is the only way a scene that has planes loses its cur_plane.
+    return cur_scene && !cur_plane && (levels_cut[cur_scene - scene_table] & CUT_PLANES);
+}
+
 int lv_teleport(uint8_t tag, uint8_t col, uint8_t row, uint8_t target, uint8_t animate) {
     if (!cur_scene || !cur_plane) return 0;
     cur_obj = obj_add(&teleport_tpl);
