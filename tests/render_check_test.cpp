@@ -66,6 +66,10 @@ TEST_F(Check, LoadRefusals) {
         {"scene\nplane xy 0 0 0 1 1\n", "the worm's step 1 from the start is not onto free"},
         {"scene\nplane xy 0 0 0 8 1\nstart 1 0 1\nteleport a 2 0 b 1\nteleport b 0 0 a 1\n",
          "the worm's step 1 from the start is not onto free surface"},
+        // Back onto a start on gate b, which the body's mark has covered: no jump to d.
+        {"scene\nplane xy 0 0 0 8 1\nstart 1 0 1\nteleport b 1 0 d 1\nteleport a 2 0 c 1\n"
+         "teleport c 0 0 z 1\nteleport d 5 0 z 1\n",
+         "the worm's step 1 from the start is not onto free surface"},
         // b leads to a, and one step right of a is b again.
         {"scene\nplane xy 0 0 0 8 1\nteleport a 0 0 c 1\nteleport b 1 0 a 1\n"
          "teleport c 3 0 b 1\n",

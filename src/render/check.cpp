@@ -125,14 +125,15 @@ enum { LAND_FREE, LAND_CRASH, LAND_CIRCLE };
 // the move, then a jump at every teleport reached, each followed by a move from the target
 // (which, off an open edge, leaves the mover on the target and so jumps again). Off an open
 // edge at the first move the mover stays on its own body: a crash. `entered` is the first
-// teleport of a circle.
-int step(const scene* s, cell_pos& c, int& d, const obj** entered = nullptr) {
+// teleport of a circle. A gate at `body` does not count: the worm's body code covers it.
+int step(const scene* s, cell_pos& c, int& d, const obj** entered = nullptr,
+         const cell_pos* body = nullptr) {
     bool seen[MAX_OBJS][4] = {};
     const cell_pos from = c;
     move_one(s, c, d);
     if (same(c, from)) return LAND_CRASH;
     for (const obj* first = nullptr;;) {
-        const obj* t = teleport_at(s, c);
+        const obj* t = body && same(c, *body) ? nullptr : teleport_at(s, c);
         if (!t) return LAND_FREE;
         if (!first) first = t;
         const obj* u = nullptr;
@@ -364,10 +365,11 @@ int scene_check(scene* s, int level, int mode, check_report* out) {
             // The set-up's head step must leave the start cell (an open edge ahead, a 1 x 1
             // plane, or jumps that lead back): a head sharing its cell with the tail finds it
             // cleared behind it at every step, so the worm never dies, never shows, and
-            // scores for ever.
+            // scores for ever. A gate under the start no longer jumps: the step has marked
+            // the cell with the body.
             cell_pos c = start;
             int d = start_dir;
-            step(s, c, d);
+            step(s, c, d, nullptr, &start);
             if (same(c, start)) {
                 add(out, "the worm's step 1 from the start is not onto free surface");
                 stuck = true;
