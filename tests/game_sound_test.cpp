@@ -24,7 +24,9 @@ void sfx_play(const uint8_t* sample, uint8_t channel, uint32_t length) {
     sfx_calls.push_back({sample, channel, length});
 }
 
-void tkm_play(const char* name) { songs.push_back(name); }
+void tkm_play(const char* name) {
+    songs.push_back(name);
+}
 
 namespace {
 
@@ -76,8 +78,7 @@ std::vector<std::string> effects() {
 // Plays from the current level's title with Enter pressed `count` times, `every` ticks
 // apart, and records what it played.
 void play_with_enter(uint32_t every, uint32_t count) {
-    for (uint32_t i = 0; i < count; i++)
-        hl_queue_key(hl_virtual_ticks() + 100 + every * i, 0x1C);
+    for (uint32_t i = 0; i < count; i++) hl_queue_key(hl_virtual_ticks() + 100 + every * i, 0x1C);
     sfx_calls.clear();
     songs.clear();
     Game::play();
@@ -87,8 +88,7 @@ TEST_F(Game, SongsAndEffectsOfAGame) {
     // Two corridors that a growing worm runs to their exits, then the victory; the score
     // starts close to the first extra life.
     const std::string corridor = "time 20 charges 1 growth 50\nplane xy 0 0 0 40 1\nstart 0 0 1\n";
-    load("scene name ONE music TQ_ACID " + corridor + "scene name TWO music TQ_BLUES " +
-         corridor);
+    load("scene name ONE music TQ_ACID " + corridor + "scene name TWO music TQ_BLUES " + corridor);
     game_new();
     score = 4995;
     step_delay = 1;
@@ -99,8 +99,8 @@ TEST_F(Game, SongsAndEffectsOfAGame) {
     fx.erase(std::remove(fx.begin(), fx.end(), "XTRALIFE 11025"), fx.end());
     // A charge may be eaten after the exit has opened: each run of them counts once.
     fx.erase(std::unique(fx.begin(), fx.end()), fx.end());
-    EXPECT_EQ(fx, (std::vector<std::string>{"BOOST3 22100", "EXIT 11025", "BOOST3 22100",
-                                            "EXIT 11025"}));
+    EXPECT_EQ(
+        fx, (std::vector<std::string>{"BOOST3 22100", "EXIT 11025", "BOOST3 22100", "EXIT 11025"}));
 
     // A crash with no life left: the death, then the game-over song and the theme.
     SetUp();
