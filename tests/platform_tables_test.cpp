@@ -7,6 +7,7 @@
 
 #include "platform/common/plat_keys.h"
 #include "platform/plat_common.h"
+#include "platform/sdl/sdl_present.h"
 
 namespace {
 
@@ -193,6 +194,29 @@ TEST(PlatformTables, CommandLineTextQuotesWordsWithSeparators) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(plat_cmdline_text(int(c.argv.size()), c.argv.data()), c.text);
+}
+
+TEST(PlatformTables, OpenGlNamesOfRasterisersThatRunOnTheProcessor) {
+    const struct {
+        const char* gl_renderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"zink (llvmpipe (LLVM 15.0.6, 256 bits))", true},
+        {"Mesa X11 SWRAST", true},
+        {"Software Rasterizer", true},
+        {"GDI Generic", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
+        {"virgl", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sdl_gl_renders_in_software(c.gl_renderer), c.software)
+            << (c.gl_renderer ? c.gl_renderer : "(none)");
 }
 
 }  // namespace
