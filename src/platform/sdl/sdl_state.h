@@ -12,6 +12,8 @@ extern SDL_Renderer* sdl_renderer;
 
 // Starts SDL's video part once; false with SDL's reason in SDL_GetError().
 bool sdl_video_init();
+// On X11: a broken connection to the server ends the program at once.
+void sdl_display_guard();
 // Queues one message for plat_msg_take.
 void sdl_push_msg(uint8_t type, uint32_t value);
 

@@ -4,6 +4,7 @@
 // changed rows are converted, and on the software renderer only they are drawn.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -203,6 +204,25 @@ plat_con_surface& plat_con_target() {
 // printing is a good moment to show what start-up has drawn so far.
 void plat_con_log(const char*) {
     if (!disp_open) sdl_present_if_due();
+}
+
+// ---- A display that goes away ------------------------------------------------------------
+
+#if defined(TQ_HAVE_X11)
+// Xlib ends the process when its connection breaks (the server stopped, the session ended);
+// the exit handlers would then have SDL close its windows over that dead connection and wait
+// for a reply forever. Nothing unsaved is lost by leaving at once, as after a close request.
+[[noreturn]] static int x_connection_lost(Display*) {
+    std::fputs("tqworm: the display went away\n", stderr);
+    std::_Exit(1);
+}
+#endif
+
+void sdl_display_guard() {
+#if defined(TQ_HAVE_X11)
+    const char* d = SDL_GetCurrentVideoDriver();
+    if (d && !SDL_strcmp(d, "x11")) XSetIOErrorHandler(x_connection_lost);
+#endif
 }
 
 // ---- Full screen -------------------------------------------------------------------------

@@ -74,6 +74,7 @@ bool sdl_video_init() {
     }
     video_up = true;
     std::atexit(SDL_Quit);
+    sdl_display_guard();
     sdl_pad_init();
     return true;
 }
