@@ -518,6 +518,9 @@ TEST_F(Menu, RedefinitionStoresEachStepsKeyInItsSlot) {
         {"Esc at the end restores the arrows",
          {steps, steps + 12},
          {key_defaults, key_defaults + 12}},
+        {"text typed without a key binds nothing",
+         {0, 0x10, 0x11, 0, 0, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B},
+         {expect, expect + 12}},
     };
     for (size_t i = 0; i < std::size(cases); i++) {
         const auto& c = cases[i];

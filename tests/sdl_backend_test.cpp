@@ -1,12 +1,15 @@
 // The SDL backend in-process on SDL's dummy drivers: a gamepad (SDL's virtual joystick)
 // reaches the game's keyboard state as the keys it stands for, plugged in and pulled out
-// while the game runs; and a frame drawn band by band shows what the whole frame shows.
+// while the game runs; typed text reaches it as key presses with their characters; and a
+// frame drawn band by band shows what the whole frame shows.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -112,6 +115,132 @@ TEST(SdlPad, PressesReachTheGameAsTheirKeys) {
     k = after_poll();
     EXPECT_EQ(k.count, 1);
     EXPECT_EQ(k.scan, 0x1C);
+}
+
+// ---- Typed text --------------------------------------------------------------------------
+
+void push_key(bool down, SDL_Scancode sc, SDL_Keycode sym, uint16_t mod = 0, bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+}
+
+void push_text(const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+    SDL_PushEvent(&e);
+}
+
+std::vector<plat_msg> take_all() {
+    std::vector<plat_msg> out;
+    plat_msg m;
+    while (plat_msg_take(&m)) out.push_back(m);
+    return out;
+}
+
+bool operator==(const plat_msg& a, const plat_msg& b) {
+    return a.type == b.type && a.value == b.value;
+}
+
+constexpr uint8_t DOWN = PLAT_MSG_KEYDOWN, UP = PLAT_MSG_KEYUP, CHAR = PLAT_MSG_CHAR;
+
+// Text that no key down brought (characters off the keyboard map, as typing tools, on-screen
+// keyboards and input methods send them) comes as a press of scan code 0 around each
+// character; a key's own text follows its key down alone.
+TEST(SdlKeys, TextWithoutItsKeyComesWithAKeyOfItsOwn) {
+    open_window();
+    take_all();
+    const struct {
+        const char* what;
+        std::function<void()> events;
+        std::vector<plat_msg> msgs;
+    } cases[] = {
+        {"a key and its text",
+         [] {
+             push_key(true, SDL_SCANCODE_A, 'a');
+             push_text("a");
+             push_key(false, SDL_SCANCODE_A, 'a');
+         },
+         {{DOWN, 0x1E}, {CHAR, 'a'}, {UP, 0x1E}}},
+        {"auto-repeat",
+         [] {
+             push_key(true, SDL_SCANCODE_A, 'a');
+             push_text("a");
+             push_key(true, SDL_SCANCODE_A, 'a', 0, true);
+             push_text("a");
+         },
+         {{DOWN, 0x1E}, {CHAR, 'a'}, {DOWN, 0x1E}, {CHAR, 'a'}}},
+        {"text alone, two characters",
+         [] { push_text("Пр"); },
+         {{DOWN, 0}, {CHAR, 0xCF}, {UP, 0}, {DOWN, 0}, {CHAR, 0xF0}, {UP, 0}}},
+        {"a key's text, then more of it",
+         [] {
+             push_key(true, SDL_SCANCODE_A, 'a');
+             push_text("ab");
+         },
+         {{DOWN, 0x1E}, {CHAR, 'a'}, {DOWN, 0}, {CHAR, 'b'}, {UP, 0}}},
+        {"after a key that typed nothing and was let go",
+         [] {
+             push_key(true, SDL_SCANCODE_UP, SDLK_UP);
+             push_key(false, SDL_SCANCODE_UP, SDLK_UP);
+             push_text("ж");
+         },
+         {{DOWN, 0x48}, {UP, 0x48}, {DOWN, 0}, {CHAR, 0xE6}, {UP, 0}}},
+        {"with Shift held",
+         [] {
+             push_key(true, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT);
+             push_text("Ж");
+         },
+         {{DOWN, 0x2A}, {DOWN, 0}, {CHAR, 0xC6}, {UP, 0}}},
+        {"from a key the table does not pass on, with an arrow held",
+         [] {
+             push_key(true, SDL_SCANCODE_DOWN, SDLK_DOWN);
+             push_key(true, SDL_SCANCODE_UNKNOWN, 0);
+             push_text("ё");
+         },
+         {{DOWN, 0x50}, {DOWN, 0}, {CHAR, 0xB8}, {UP, 0}}},
+        {"Enter types its own character",
+         [] {
+             push_key(true, SDL_SCANCODE_RETURN, SDLK_RETURN);
+             push_text("x");
+         },
+         {{DOWN, 0x1C}, {CHAR, 13}, {DOWN, 0}, {CHAR, 'x'}, {UP, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.events();
+        std::vector<plat_msg> got = take_all();
+        ASSERT_EQ(got.size(), c.msgs.size());
+        for (size_t i = 0; i < got.size(); i++)
+            EXPECT_TRUE(got[i] == c.msgs[i])
+                << i << ": " << int(got[i].type) << " " << got[i].value;
+        push_key(false, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT);  // nothing held into the next case
+        push_key(false, SDL_SCANCODE_DOWN, SDLK_DOWN);
+        take_all();
+    }
+
+    // The name entry takes a character that came with a key down: typed as a typing tool
+    // types it (keys for what is on the map, text alone for the rest), nothing is lost.
+    std::string typed;
+    for (const char* ch : {"М", "и", "р", ",", " ", "!"}) {
+        bool on_map = static_cast<unsigned char>(ch[0]) < 0x80;
+        SDL_Scancode sc = *ch == ','   ? SDL_SCANCODE_COMMA
+                          : *ch == ' ' ? SDL_SCANCODE_SPACE
+                                       : SDL_SCANCODE_1;
+        if (on_map) push_key(true, sc, SDL_Keycode(*ch));
+        push_text(ch);
+        if (on_map) push_key(false, sc, SDL_Keycode(*ch));
+        text_char = 0;
+        EXPECT_EQ(key_wait(), 1);
+        typed += char(text_char);
+    }
+    EXPECT_EQ(typed, "\xCC\xE8\xF0, !");
 }
 
 // What the renderer's output holds, as 0xAARRGGBB pixels.

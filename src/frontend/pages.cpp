@@ -295,13 +295,14 @@ void keys_redefine() {
         v_puts(r.label);
         uint32_t start = ticks.load();
         uint32_t shown = 0;
+        // Scan code 0 is text typed without a key of its own: no key to bind.
         do {
             if (ticks.load() - start >= shown * BLINK_TICKS) {
                 arrow_draw(r,
                            shown % 2 ? redefine_steps[step].image_hi : redefine_steps[step].image);
                 shown++;
             }
-        } while (msg_poll() == 0);
+        } while (msg_poll() == 0 || last_scan == 0);
         pen_color = 166;
         v_puts(key_name(last_scan));
         key_map[r.slot] = last_scan;

@@ -273,10 +273,15 @@ test('QUIT saves, and the setting is there after a reload', async (t) => {
   await shot(page, '5-ended');
   await page.reload();
   await startPage();
-  for (const name of ['intro', 'story']) {
-    await untilStage(stage(name));
-    await press(stage(name).keys);
-  }
+  await untilStage(stage('intro'));
+  await press(stage('intro').keys);
+  await untilStage(stage('story'));
+  // A character from a key the page cannot place (an on-screen keyboard's, say) is a key
+  // press all the same: the story goes on to the menu.
+  await page.evaluate(() => {
+    window.dispatchEvent(new KeyboardEvent('keydown', {key: 'ж', code: ''}));
+    window.dispatchEvent(new KeyboardEvent('keyup', {key: 'ж', code: ''}));
+  });
   await untilStage(stage('menu'));
   await press([DOWN, E]);
   // The sound page as the headless build shows it with music volume 40.

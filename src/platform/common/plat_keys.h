@@ -1,12 +1,14 @@
 // The keyboard tables that the SDL and web backends share, free of either's headers so
 // tests can check them: USB usage numbers (SDL's scan codes; the web's key codes name
-// them) to PC set-1 codes, and text to Windows-1251 bytes.
+// them) to PC set-1 codes, text to Windows-1251 bytes, and the key presses of typed text.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "platform/platform.h"
 
 // PC set-1 code of each USB usage number, extended prefix dropped (so the arrow block and
 // the keypad's arrows give the same codes); 0: the key is not passed on. Media keys
@@ -98,6 +100,39 @@ constexpr plat_key_msgs plat_translate_key(bool down, int scancode, int32_t sym,
             r.ch = uint8_t(scancode - plat_usb_a + 1);
     }
     return r;
+}
+
+// Typed text and the key downs it follows. A key's text comes right after its key down;
+// text with no key down of its own (characters off the keyboard map, as on-screen keyboards,
+// input methods and typing tools send them) gets a press of scan code 0 around each
+// character, so that it reads as typed where the program takes a key and then its
+// character. No command and no key binding uses scan code 0.
+struct plat_typing {
+    bool awaited = false;  // a key down went out whose text would follow it
+};
+
+// Keys that type nothing themselves and are held while other keys type.
+constexpr bool plat_set1_modifier(uint8_t scan) {
+    return scan == 0x1D || scan == 0x2A || scan == 0x36 || scan == 0x3A || scan == 0x5B ||
+           scan == 0x5C;
+}
+
+// After a key event that translated to k.
+constexpr void plat_typing_key(plat_typing& t, bool down, const plat_key_msgs& k) {
+    if (!down || !k.scan)
+        t.awaited = false;
+    else if (!plat_set1_modifier(k.scan))
+        t.awaited = k.ch == 0;  // a control character is the key's whole text
+}
+
+// The messages of one character of text, given to push(type, value) in their order.
+template <class Push>
+void plat_typing_char(plat_typing& t, uint8_t ch, Push&& push) {
+    bool own_key = !t.awaited;
+    t.awaited = false;
+    if (own_key) push(uint8_t(PLAT_MSG_KEYDOWN), uint32_t(0));
+    push(uint8_t(PLAT_MSG_CHAR), uint32_t(ch));
+    if (own_key) push(uint8_t(PLAT_MSG_KEYUP), uint32_t(0));
 }
 
 // Unicode code points of the Windows-1251 bytes 0x80..0xFF (0: no character).

@@ -34,6 +34,7 @@ static bool video_up = false;
 static std::deque<plat_msg> messages;
 // Modifier state as the key events report it (pushed events do not touch SDL's own).
 static uint16_t key_mods = 0;
+static plat_typing typing;
 
 // Whether the comma-separated list SDL_VIDEODRIVER names this driver.
 static bool driver_asked(const char* asked, const char* driver) {
@@ -156,6 +157,7 @@ static void translate_key(const SDL_KeyboardEvent& e) {
     key_mods = e.keysym.mod;
     plat_key_msgs k = plat_translate_key(e.type == SDL_KEYDOWN, e.keysym.scancode, e.keysym.sym,
                                          e.keysym.mod, e.repeat != 0);
+    plat_typing_key(typing, e.type == SDL_KEYDOWN, k);
     if (k.toggle) toggle_full_screen();
     if (k.close) push_close();
     if (!k.scan) return;
@@ -174,7 +176,7 @@ static void translate(const SDL_Event& e) {
             if (key_mods & KMOD_ALT) break;
             uint8_t bytes[sizeof e.text.text];
             size_t n = plat_utf8_to_cp1251(e.text.text, bytes, sizeof bytes);
-            for (size_t i = 0; i < n; i++) push(PLAT_MSG_CHAR, bytes[i]);
+            for (size_t i = 0; i < n; i++) plat_typing_char(typing, bytes[i], push);
             break;
         }
         case SDL_WINDOWEVENT:

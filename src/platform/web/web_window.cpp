@@ -20,6 +20,7 @@ constexpr int DISP_W = 640, DISP_H = 480;
 
 static bool window_open = false;
 static std::deque<plat_msg> messages;
+static plat_typing typing;
 
 static plat_con_surface con;
 static bool disp_open = false;
@@ -51,12 +52,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* web_key_name() {
 extern "C" EMSCRIPTEN_KEEPALIVE void web_key(int down, int repeat, int mods, uint32_t cp) {
     key_name[sizeof key_name - 1] = 0;
     plat_web_msgs k = plat_web_key(down != 0, key_name, cp, mods & 1, mods & 2, repeat != 0);
+    plat_typing_key(typing, down != 0, k.key);
     if (k.key.toggle) web_toggle_full_screen();
     if (k.key.close && (messages.empty() || messages.back().type != PLAT_MSG_CLOSE))
         push(PLAT_MSG_CLOSE, 0);
     if (k.key.scan) push(down ? PLAT_MSG_KEYDOWN : PLAT_MSG_KEYUP, k.key.scan);
     if (k.key.ch) push(PLAT_MSG_CHAR, k.key.ch);
-    if (k.text) push(PLAT_MSG_CHAR, k.text);
+    // A key the table does not know (an on-screen keyboard's, say) types all the same.
+    if (k.text) plat_typing_char(typing, k.text, push);
 }
 
 // Messages the program has not taken yet (the browser test presses its next key only
