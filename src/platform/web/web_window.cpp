@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/common/plat_keys.h"
@@ -24,10 +26,11 @@ static plat_typing typing;
 
 static plat_con_surface con;
 static bool disp_open = false;
-static std::vector<uint8_t> disp_pixels;
+constexpr size_t DISP_SIZE = size_t(DISP_W) * DISP_H;
+static std::unique_ptr<uint8_t[]> disp_pixels;
 static uint8_t disp_palette[1024];
 // The frame last shown, to present only what changed; the canvas's RGBA image.
-static std::vector<uint8_t> shown_pixels;
+static std::unique_ptr<uint8_t[]> shown_pixels;
 static uint8_t shown_palette[1024];
 static std::vector<uint8_t> rgba(size_t(DISP_W) * DISP_H * 4);
 static bool present_forced = true;
@@ -145,8 +148,7 @@ void web_present_if_changed() {
     last_look_ms = now;
     bool changed;
     if (disp_open)
-        changed = present_forced ||
-                  !same_bytes(disp_pixels.data(), shown_pixels.data(), disp_pixels.size()) ||
+        changed = present_forced || !same_bytes(disp_pixels.get(), shown_pixels.get(), DISP_SIZE) ||
                   !same_bytes(disp_palette, shown_palette, sizeof disp_palette);
     else
         changed = present_forced || con.dirty;
@@ -167,11 +169,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_frame() {
     frame_pending = false;
     uint32_t* out = reinterpret_cast<uint32_t*>(rgba.data());
     if (disp_open) {
-        std::memcpy(shown_pixels.data(), disp_pixels.data(), disp_pixels.size());
+        std::memcpy(shown_pixels.get(), disp_pixels.get(), DISP_SIZE);
         std::memcpy(shown_palette, disp_palette, sizeof disp_palette);
         uint32_t table[256];
         palette_rgba(shown_palette, table);
-        sdl_convert_frame(shown_pixels.data(), DISP_W, table, rgba.data(), DISP_W * 4, DISP_W,
+        sdl_convert_frame(shown_pixels.get(), DISP_W, table, rgba.data(), DISP_W * 4, DISP_W,
                           DISP_H);
     } else {
         con.dirty = false;
@@ -198,14 +200,18 @@ void plat_con_log(const char*) {
 
 int plat_display_open(uint8_t** pixels, int32_t* pitch, int32_t* height) {
     if (!disp_open) {
-        disp_pixels.assign(size_t(DISP_W) * DISP_H, 0);
-        shown_pixels.assign(disp_pixels.size(), 0);
+        // Kept from an earlier opening; a buffer that could not be had is tried again.
+        if (!disp_pixels) disp_pixels.reset(new (std::nothrow) uint8_t[DISP_SIZE]);
+        if (!shown_pixels) shown_pixels.reset(new (std::nothrow) uint8_t[DISP_SIZE]);
+        if (!disp_pixels || !shown_pixels) return -1;
+        std::memset(disp_pixels.get(), 0, DISP_SIZE);
+        std::memset(shown_pixels.get(), 0, DISP_SIZE);
         std::memset(disp_palette, 0, sizeof disp_palette);
         std::memset(shown_palette, 0, sizeof shown_palette);
         disp_open = true;
         present_forced = true;
     }
-    *pixels = disp_pixels.data();
+    *pixels = disp_pixels.get();
     *pitch = DISP_W;
     *height = DISP_H;
     return 1;
