@@ -1,6 +1,7 @@
-// Small pieces both backends share, kept header-only so that each backend library
+// Small pieces the backends share, kept header-only so that each backend library
 // (and the tests) can use them without linking the other: the command-line text that
-// the entry hands to WinMain, and the start-up console's raster operations.
+// the entry hands to WinMain, the start-up console's raster operations, and the sound
+// ring's size and volume.
 #pragma once
 
 #include <cstdint>
@@ -74,4 +75,22 @@ inline void plat_con_surface_copy(plat_con_surface& s, int sx, int sy, int width
         for (size_t x = 0; x < w; x++)
             s.px[(dy + y0 + y) * PLAT_CON_W + (dx + x0 + x)] = block[y * w + x];
     s.dirty = true;
+}
+
+// ---- Sound device ----------------------------------------------------------------------
+
+// 8192 bytes: the smallest multiple of 4096 that holds two 4096-byte blocks. The engine
+// writes the block after the one being played, so the delay from mixing to hearing is one
+// to two blocks plus the device's own buffer whatever the ring's size; a bigger ring would
+// only replay older sound when refills come late.
+constexpr uint32_t PLAT_SOUND_RING_BYTES = 8192;
+
+// Whether n bytes written at offset stay inside the ring.
+constexpr bool plat_sound_block_fits(uint32_t offset, uint32_t n) {
+    return offset <= PLAT_SOUND_RING_BYTES && n <= PLAT_SOUND_RING_BYTES - offset;
+}
+
+// The wave-out volume's two 16-bit halves as one gain for mono sound, 0..0xFFFF: their mean.
+constexpr uint32_t plat_volume_gain(uint32_t volume) {
+    return ((volume & 0xFFFF) + (volume >> 16)) / 2;
 }

@@ -7,13 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/plat_common.h"
 #include "platform/platform.h"
 
-// 8192 bytes: the smallest multiple of 4096 that holds two 4096-byte blocks. The engine
-// writes the block after the one being played, so the delay from mixing to hearing is one
-// to two blocks plus SDL's own buffer whatever the ring's size; a bigger ring would only
-// replay older sound when refills come late.
-constexpr uint32_t SND_RING_BYTES = 8192;
+constexpr uint32_t SND_RING_BYTES = PLAT_SOUND_RING_BYTES;
 // Samples per callback: small, so that the play position moves in small steps and a new
 // block is due well before the callback reaches it (256 samples are 5.8 ms at 44100; the
 // shortest block, 1024 samples, lasts 23 ms and the refill looks every 10 ms).
@@ -86,7 +83,7 @@ int plat_sound_position(uint32_t* offset) {
 }
 
 int plat_sound_write(uint32_t offset, const uint8_t* bytes, uint32_t n) {
-    if (!snd_dev || offset > SND_RING_BYTES || n > SND_RING_BYTES - offset) return 0;
+    if (!snd_dev || !plat_sound_block_fits(offset, n)) return 0;
     SDL_LockAudioDevice(snd_dev);
     std::memcpy(snd_ring.data() + offset, bytes, n);
     SDL_UnlockAudioDevice(snd_dev);
@@ -103,7 +100,7 @@ uint32_t plat_wave_volume_get() {
 
 void plat_wave_volume_set(uint32_t volume) {
     snd_volume = volume;
-    uint32_t gain = ((volume & 0xFFFF) + (volume >> 16)) / 2;
+    uint32_t gain = plat_volume_gain(volume);
     if (!snd_dev) {
         snd_gain = gain;
         return;

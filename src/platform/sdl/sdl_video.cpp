@@ -6,10 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <thread>
-#include <vector>
 
+#include "platform/common/plat_frame.h"
 #include "platform/plat_common.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_present.h"
@@ -20,18 +19,15 @@
 #include <X11/Xatom.h>
 #endif
 
-constexpr int DISP_W = 640, DISP_H = 480;
+constexpr int DISP_W = PLAT_DISP_W, DISP_H = PLAT_DISP_H;
 
 static plat_con_surface con;
 static SDL_Texture* con_texture = nullptr;
 
 static bool disp_open = false;
 static SDL_Texture* disp_texture = nullptr;
-static std::vector<uint8_t> disp_pixels;
-static uint8_t disp_palette[1024];
-// The frame last shown, to present only what changed.
-static std::vector<uint8_t> shown_pixels;
-static uint8_t shown_palette[1024];
+// The program's pixels and palette, and the frame last shown.
+static plat_frame frame;
 
 // The software renderer draws into an image that keeps what was drawn, so a frame can be
 // drawn over the last one where it changed. Other renderers start each frame afresh.
@@ -123,20 +119,21 @@ static_assert(DISP_H % BAND_H == 0);
 // Presents the display if it changed: takes the changed bands into the shown frame and the
 // texture. Returns false when nothing was presented.
 static bool present_display() {
-    bool all = present_forced || std::memcmp(disp_palette, shown_palette, sizeof disp_palette);
+    bool all =
+        present_forced || std::memcmp(frame.palette, frame.shown_palette, sizeof frame.palette);
     bool changed[BANDS];
     int count = 0;
     for (int b = 0; b < BANDS; b++) {
         size_t at = size_t(b) * BAND_H * DISP_W;
-        changed[b] = all || std::memcmp(disp_pixels.data() + at, shown_pixels.data() + at,
+        changed[b] = all || std::memcmp(frame.pixels.get() + at, frame.shown.get() + at,
                                         size_t(BAND_H) * DISP_W);
         count += changed[b];
     }
     if (count == 0) return false;
     static uint32_t argb[256];
     if (all) {
-        std::memcpy(shown_palette, disp_palette, sizeof disp_palette);
-        sdl_palette_argb(shown_palette, argb);
+        std::memcpy(frame.shown_palette, frame.palette, sizeof frame.palette);
+        sdl_palette_argb(frame.shown_palette, argb);
     }
     // Drawing only the changed bands needs whole output pixels per display pixel, or the
     // bands' edges would round differently from the whole frame's.
@@ -154,8 +151,8 @@ static bool present_display() {
         while (end < BANDS && changed[end]) end++;
         int y0 = b * BAND_H, y1 = end * BAND_H;
         size_t at = size_t(y0) * DISP_W, n = size_t(y1 - y0) * DISP_W;
-        std::memcpy(shown_pixels.data() + at, disp_pixels.data() + at, n);
-        if (!upload(disp_texture, y0, y1, shown_pixels.data(), argb)) {
+        std::memcpy(frame.shown.get() + at, frame.pixels.get() + at, n);
+        if (!upload(disp_texture, y0, y1, frame.shown.get(), argb)) {
             present_forced = true;  // the next attempt starts from the whole frame
             return false;
         }
@@ -293,23 +290,18 @@ int plat_display_open(uint8_t** pixels, int32_t* pitch, int32_t* height) {
             std::fprintf(stderr, "tqworm: cannot create the display: %s\n", SDL_GetError());
             return 0;
         }
-        try {
-            disp_pixels.assign(size_t(DISP_W) * DISP_H, 0);
-            shown_pixels.assign(disp_pixels.size(), 0);
-        } catch (const std::bad_alloc&) {
+        if (!plat_frame_open(frame)) {
             SDL_DestroyTexture(disp_texture);
             disp_texture = nullptr;
             return -1;
         }
-        std::memset(disp_palette, 0, sizeof disp_palette);
-        std::memset(shown_palette, 0, sizeof shown_palette);
         sdl_set_full_screen(true);
         read_refresh_rate();
         sdl_present_update_scale();
         disp_open = true;
         present_forced = true;
     }
-    *pixels = disp_pixels.data();
+    *pixels = frame.pixels.get();
     *pitch = DISP_W;
     *height = DISP_H;
     return 1;
@@ -324,7 +316,7 @@ void plat_display_close() {
 }
 
 void plat_display_palette(const uint8_t entries[1024]) {
-    std::memcpy(disp_palette, entries, sizeof disp_palette);
+    std::memcpy(frame.palette, entries, sizeof frame.palette);
 }
 
 // The texture keeps nothing that can be lost; show the whole frame again.

@@ -4,20 +4,18 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/plat_common.h"
 #include "platform/platform.h"
 #include "platform/web/web_state.h"
 
-// Two 4096-byte blocks, as on the SDL backend: a larger ring would only replay older
-// sound when refills come late.
-constexpr uint32_t SND_RING_BYTES = 8192;
+constexpr uint32_t SND_RING_BYTES = PLAT_SOUND_RING_BYTES;
 
 static bool snd_open = false;
 static uint32_t snd_last = 0;  // the position last reported: it never moves back
 static uint32_t snd_volume = 0xFFFFFFFFu;
 
-// The mean of the two halves, for mono.
 static double volume_gain(uint32_t volume) {
-    return double(((volume & 0xFFFF) + (volume >> 16)) / 2) / 0xFFFF;
+    return double(plat_volume_gain(volume)) / 0xFFFF;
 }
 
 uint32_t plat_sound_open(uint32_t rate) {
@@ -49,7 +47,7 @@ int plat_sound_position(uint32_t* offset) {
 }
 
 int plat_sound_write(uint32_t offset, const uint8_t* bytes, uint32_t n) {
-    if (!snd_open || offset > SND_RING_BYTES || n > SND_RING_BYTES - offset) return 0;
+    if (!snd_open || !plat_sound_block_fits(offset, n)) return 0;
     web_sound_write(offset, bytes, n);
     return 1;
 }

@@ -8,17 +8,16 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
-#include <memory>
-#include <new>
 #include <vector>
 
+#include "platform/common/plat_frame.h"
 #include "platform/common/plat_keys.h"
 #include "platform/plat_common.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_present.h"
 #include "platform/web/web_state.h"
 
-constexpr int DISP_W = 640, DISP_H = 480;
+constexpr int DISP_W = PLAT_DISP_W, DISP_H = PLAT_DISP_H;
 
 static bool window_open = false;
 static std::deque<plat_msg> messages;
@@ -26,12 +25,9 @@ static plat_typing typing;
 
 static plat_con_surface con;
 static bool disp_open = false;
-constexpr size_t DISP_SIZE = size_t(DISP_W) * DISP_H;
-static std::unique_ptr<uint8_t[]> disp_pixels;
-static uint8_t disp_palette[1024];
-// The frame last shown, to present only what changed; the canvas's RGBA image.
-static std::unique_ptr<uint8_t[]> shown_pixels;
-static uint8_t shown_palette[1024];
+// The program's pixels and palette, and the frame last shown.
+static plat_frame frame;
+// The canvas's RGBA image.
 static std::vector<uint8_t> rgba(size_t(DISP_W) * DISP_H * 4);
 static bool present_forced = true;
 static bool frame_pending = false;
@@ -148,8 +144,9 @@ void web_present_if_changed() {
     last_look_ms = now;
     bool changed;
     if (disp_open)
-        changed = present_forced || !same_bytes(disp_pixels.get(), shown_pixels.get(), DISP_SIZE) ||
-                  !same_bytes(disp_palette, shown_palette, sizeof disp_palette);
+        changed = present_forced ||
+                  !same_bytes(frame.pixels.get(), frame.shown.get(), PLAT_DISP_SIZE) ||
+                  !same_bytes(frame.palette, frame.shown_palette, sizeof frame.palette);
     else
         changed = present_forced || con.dirty;
     if (!changed) return;
@@ -169,11 +166,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_frame() {
     frame_pending = false;
     uint32_t* out = reinterpret_cast<uint32_t*>(rgba.data());
     if (disp_open) {
-        std::memcpy(shown_pixels.get(), disp_pixels.get(), DISP_SIZE);
-        std::memcpy(shown_palette, disp_palette, sizeof disp_palette);
+        std::memcpy(frame.shown.get(), frame.pixels.get(), PLAT_DISP_SIZE);
+        std::memcpy(frame.shown_palette, frame.palette, sizeof frame.palette);
         uint32_t table[256];
-        palette_rgba(shown_palette, table);
-        sdl_convert_frame(shown_pixels.get(), DISP_W, table, rgba.data(), DISP_W * 4, DISP_W,
+        palette_rgba(frame.shown_palette, table);
+        sdl_convert_frame(frame.shown.get(), DISP_W, table, rgba.data(), DISP_W * 4, DISP_W,
                           DISP_H);
     } else {
         con.dirty = false;
@@ -200,18 +197,11 @@ void plat_con_log(const char*) {
 
 int plat_display_open(uint8_t** pixels, int32_t* pitch, int32_t* height) {
     if (!disp_open) {
-        // Kept from an earlier opening; a buffer that could not be had is tried again.
-        if (!disp_pixels) disp_pixels.reset(new (std::nothrow) uint8_t[DISP_SIZE]);
-        if (!shown_pixels) shown_pixels.reset(new (std::nothrow) uint8_t[DISP_SIZE]);
-        if (!disp_pixels || !shown_pixels) return -1;
-        std::memset(disp_pixels.get(), 0, DISP_SIZE);
-        std::memset(shown_pixels.get(), 0, DISP_SIZE);
-        std::memset(disp_palette, 0, sizeof disp_palette);
-        std::memset(shown_palette, 0, sizeof shown_palette);
+        if (!plat_frame_open(frame)) return -1;
         disp_open = true;
         present_forced = true;
     }
-    *pixels = disp_pixels.get();
+    *pixels = frame.pixels.get();
     *pitch = DISP_W;
     *height = DISP_H;
     return 1;
@@ -226,7 +216,7 @@ void plat_display_close() {
 }
 
 void plat_display_palette(const uint8_t entries[1024]) {
-    std::memcpy(disp_palette, entries, sizeof disp_palette);
+    std::memcpy(frame.palette, entries, sizeof frame.palette);
 }
 
 void plat_display_restore() {
