@@ -189,9 +189,12 @@ bool parse_recipe(const std::string& text, recipe& r, std::string& err, int& col
                 {"hp", &r.hp, 0, 30000},        {"drive", &r.drive, 0, 20},
                 {"seed", &seed, 0, 1e9},
             };
+            // Sets the named field when k is one of keys; false only for a value out of range.
             bool done = false;
-            for (const gkey& g : globals)
-                if (k == g.name) {
+            auto set_key = [&](const gkey* keys, size_t count) {
+                for (size_t i = 0; i < count; ++i) {
+                    const gkey& g = keys[i];
+                    if (k != g.name) continue;
                     if (x < g.lo || x > g.hi) {
                         char range[64];
                         std::snprintf(range, sizeof range, "%g..%g", g.lo, g.hi);
@@ -201,6 +204,9 @@ bool parse_recipe(const std::string& text, recipe& r, std::string& err, int& col
                     *g.field = x;
                     done = true;
                 }
+                return true;
+            };
+            if (!set_key(globals, std::size(globals))) return false;
             r.volume = int(volume);
             r.seed = uint32_t(seed);
             if (!done) {
@@ -219,17 +225,7 @@ bool parse_recipe(const std::string& text, recipe& r, std::string& err, int& col
                     {"fmd", &l->fm_decay, 0, 10},      {"vib", &l->vib, 0, 50},
                     {"vibc", &l->vib_cents, 0, 1200},  {"start", &l->start, 0, 4},
                 };
-                for (const gkey& g : lkeys)
-                    if (k == g.name) {
-                        if (x < g.lo || x > g.hi) {
-                            char range[64];
-                            std::snprintf(range, sizeof range, "%g..%g", g.lo, g.hi);
-                            err = k + " must lie in " + range;
-                            return false;
-                        }
-                        *g.field = x;
-                        done = true;
-                    }
+                if (!set_key(lkeys, std::size(lkeys))) return false;
                 if (!done) {
                     err = "unknown key '" + k + "'";
                     return false;
