@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../tools/music.h"
-#include "sound/sound.h"
+#include "fuzz_play.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const tkm_library lib = [] {
@@ -21,11 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string err;
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (!song_compile("fuzz.song", text, &lib, module, nullptr, err)) return 0;
-    mix_exp = 10;
-    mix_prepare(44100);
-    music_volume.store(64);
-    if (tkm_load(module.data(), uint32_t(module.size())) != 1) __builtin_trap();
-    tkm_start();
-    for (int b = 0; b < 4; ++b) ds_fill();
+    fuzz_play_module(module);
     return 0;
 }
