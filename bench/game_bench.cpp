@@ -19,7 +19,7 @@
 #include "render/draw.h"
 #include "shell/keyboard.h"
 #include "shell/timer.h"
-#include "video/fade.h"
+#include "video/bind.h"
 #include "video/text.h"
 #include "video/video.h"
 #include "world/statements.h"

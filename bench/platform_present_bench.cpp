@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl/sdl_present.h"
+#include "platform/common/plat_convert.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "render/build.h"
 #include "render/draw.h"
-#include "video/fade.h"
+#include "video/bind.h"
 #include "video/video.h"
 #include "world/world.h"
 

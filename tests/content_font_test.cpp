@@ -5,7 +5,7 @@
 
 #include "content_tool.h"
 #include "frontend/help.h"
-#include "video/intro.h"
+#include "app/intro.h"
 #include "video/text.h"
 #include "video/video.h"
 

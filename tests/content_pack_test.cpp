@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "content_tool.h"
-#include "video/fade.h"
+#include "video/bind.h"
 #include "video/video.h"
 #include "world/levels.h"
 #include "world/world.h"

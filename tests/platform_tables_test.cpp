@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/common/plat_keys.h"
-#include "platform/plat_common.h"
-#include "platform/sdl/sdl_present.h"
+#include "platform/common/plat_common.h"
+#include "platform/common/plat_convert.h"
 
 namespace {
 

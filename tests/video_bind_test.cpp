@@ -9,7 +9,7 @@
 
 #include "archive/rhf.h"
 #include "support/rhf_writer.h"
-#include "video/fade.h"
+#include "video/bind.h"
 #include "video/text.h"
 #include "video_fixture.h"
 

@@ -17,7 +17,7 @@
 #include "render/check.h"
 #include "render/draw.h"
 #include "tool.h"
-#include "video/fade.h"
+#include "video/bind.h"
 #include "video/video.h"
 #include "world/levels.h"
 #include "world/world.h"

@@ -21,9 +21,9 @@
 #include "shell/settings.h"
 #include "shell/timer.h"
 #include "sound/sound.h"
-#include "video/fade.h"
+#include "video/bind.h"
 #include "video/icon.h"
-#include "video/intro.h"
+#include "app/intro.h"
 #include "video/video.h"
 #include "world/world.h"
 

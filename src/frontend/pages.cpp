@@ -16,7 +16,7 @@
 #include "shell/settings.h"
 #include "shell/timer.h"
 #include "sound/sound.h"
-#include "video/fade.h"
+#include "video/bind.h"
 #include "video/text.h"
 #include "video/video.h"
 

@@ -8,7 +8,7 @@
 #include "game/worm.h"
 #include "shell/keyboard.h"
 #include "sound/sound.h"
-#include "video/fade.h"
+#include "video/bind.h"
 #include "video/text.h"
 #include "video/video.h"
 

@@ -13,7 +13,7 @@
 #include "render/build.h"
 #include "shell/console.h"
 #include "shell/settings.h"
-#include "video/fade.h"
+#include "video/bind.h"
 #include "video/video.h"
 #include "world/levels.h"
 #include "world/world.h"

@@ -6,7 +6,7 @@
 
 #include "render/build.h"
 #include "shell/timer.h"
-#include "video/fade.h"
+#include "video/bind.h"
 #include "video/video.h"
 #include "world/world.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "video/fade.h"
+#include "video/bind.h"
 
 scene* scene_table = nullptr;
 uint16_t scene_count = 0;

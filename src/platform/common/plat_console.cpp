@@ -1,6 +1,6 @@
 // The start-up console surface of platform.h, the same for every backend: each keeps its
 // window's pixels in a plat_con_surface and names it with plat_con_target().
-#include "platform/plat_common.h"
+#include "platform/common/plat_common.h"
 #include "platform/platform.h"
 
 void plat_con_client(int* left, int* top, int* right, int* bottom) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/plat_common.h"
+#include "platform/common/plat_common.h"
 #include "platform/platform.h"
 
 enum hl_event_kind : uint8_t {

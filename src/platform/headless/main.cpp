@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "platform/plat_common.h"
+#include "platform/common/plat_common.h"
 
 // Without --max-ticks the runner still ends a run that never stops by itself.
 constexpr uint32_t HL_DEFAULT_MAX_TICKS = 1000000;

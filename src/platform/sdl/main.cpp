@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/plat_common.h"
+#include "platform/common/plat_common.h"
 #include "platform/sdl/sdl_state.h"
 
 int main(int argc, char** argv) {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/plat_common.h"
+#include "platform/common/plat_common.h"
 #include "platform/platform.h"
 
 constexpr uint32_t SND_RING_BYTES = PLAT_SOUND_RING_BYTES;

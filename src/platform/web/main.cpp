@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "platform/plat_common.h"
+#include "platform/common/plat_common.h"
 
 int main(int argc, char** argv) {
     std::string text = plat_cmdline_text(argc, argv);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/plat_common.h"
+#include "platform/common/plat_common.h"
 #include "platform/platform.h"
 #include "platform/web/web_state.h"
 

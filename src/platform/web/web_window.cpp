@@ -12,9 +12,9 @@
 
 #include "platform/common/plat_frame.h"
 #include "platform/common/plat_keys.h"
-#include "platform/plat_common.h"
+#include "platform/common/plat_common.h"
 #include "platform/platform.h"
-#include "platform/sdl/sdl_present.h"
+#include "platform/common/plat_convert.h"
 #include "platform/web/web_state.h"
 
 constexpr int DISP_W = PLAT_DISP_W, DISP_H = PLAT_DISP_H;

@@ -16,8 +16,8 @@
 #include "platform/headless/headless.h"
 #include "shell/console.h"
 #include "support/rhf_writer.h"
-#include "video/fade.h"
-#include "video/intro.h"
+#include "video/bind.h"
+#include "app/intro.h"
 #include "video/text.h"
 #include "video_fixture.h"
 

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "platform/common/plat_frame.h"
-#include "platform/plat_common.h"
+#include "platform/common/plat_common.h"
 #include "platform/platform.h"
-#include "platform/sdl/sdl_present.h"
+#include "platform/common/plat_convert.h"
 #include "platform/sdl/sdl_state.h"
 
 #if defined(TQ_HAVE_X11)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "shell/console.h"
-#include "video/intro.h"
+#include "app/intro.h"
 #include "video/text.h"
 #include "video/video.h"
 

@@ -1,6 +1,6 @@
 // The display's start-up steps (mode, buffers, palette and fonts), the intro with the
 // logo and the story, and the farewell screen of the quit path.
-#include "video/intro.h"
+#include "app/intro.h"
 
 #include <cstdio>
 #include <new>
@@ -11,7 +11,7 @@
 #include "shell/keyboard.h"
 #include "shell/timer.h"
 #include "sound/sound.h"
-#include "video/fade.h"
+#include "video/bind.h"
 #include "video/text.h"
 #include "video/video.h"
 

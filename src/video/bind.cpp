@@ -1,6 +1,6 @@
 // The palette fade that ends a screen, and obj_patch, which binds the program's named
 // images, effect samples and the big font to entries of the loaded archive.
-#include "video/fade.h"
+#include "video/bind.h"
 
 #include <cstdio>
 #include <cstring>
