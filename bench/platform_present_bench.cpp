@@ -39,9 +39,9 @@ void BM_convert_lookup(benchmark::State& state) {
     std::vector<uint32_t> out(size_t(W) * H);
     for (auto _ : state) {
         uint32_t argb[256];
-        sdl_palette_argb(entries, argb);  // done at every presentation, so measured too
-        sdl_convert_frame(frame.data(), W, argb, reinterpret_cast<uint8_t*>(out.data()), W * 4, W,
-                          H);
+        plat_palette_argb(entries, argb);  // done at every presentation, so measured too
+        plat_convert_frame(frame.data(), W, argb, reinterpret_cast<uint8_t*>(out.data()), W * 4, W,
+                           H);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

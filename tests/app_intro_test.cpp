@@ -12,12 +12,12 @@
 #include <map>
 #include <sstream>
 
+#include "app/intro.h"
 #include "archive/rhf.h"
 #include "platform/headless/headless.h"
 #include "shell/console.h"
 #include "support/rhf_writer.h"
 #include "video/bind.h"
-#include "app/intro.h"
 #include "video/text.h"
 #include "video_fixture.h"
 

@@ -3,9 +3,9 @@
 // a clear row or column between its letters and any small text or rule drawn near them.
 #include <cstring>
 
+#include "app/intro.h"
 #include "content_tool.h"
 #include "frontend/help.h"
-#include "app/intro.h"
 #include "video/text.h"
 #include "video/video.h"
 

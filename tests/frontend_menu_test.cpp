@@ -8,6 +8,7 @@
 #include "frontend/hiscore.h"
 #include "frontend/menu.h"
 #include "frontend/pages.h"
+#include "frontend/redefine.h"
 #include "platform/headless/hl_keys.h"
 #include "sound/sound.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/plat_keys.h"
 #include "platform/common/plat_common.h"
-#include "platform/common/plat_convert.h"
+#include "platform/common/plat_keys.h"
+#include "platform/sdl/sdl_render.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/headless/headless.h"
 #include "shell/settings.h"
 #include "shell/timer.h"
-#include "video/bind.h"
+#include "video/fade.h"
 #include "video/video.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "shell/keyboard.h"
 #include "shell/timer.h"
 #include "sound/sound.h"
-#include "video/bind.h"
+#include "video/fade.h"
 #include "video/text.h"
 #include "video/video.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/intro.h"
 #include "archive/rhf.h"
 #include "frontend/hiscore.h"
 #include "frontend/menu.h"
@@ -22,8 +23,8 @@
 #include "shell/timer.h"
 #include "sound/sound.h"
 #include "video/bind.h"
+#include "video/fade.h"
 #include "video/icon.h"
-#include "app/intro.h"
 #include "video/video.h"
 #include "world/world.h"
 

@@ -14,6 +14,7 @@
 #include "shell/timer.h"
 #include "sound/sound.h"
 #include "video/bind.h"
+#include "video/fade.h"
 #include "video/text.h"
 #include "video/video.h"
 #include "world/world.h"

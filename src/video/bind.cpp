@@ -1,13 +1,10 @@
-// The palette fade that ends a screen, and obj_patch, which binds the program's named
-// images, effect samples and the big font to entries of the loaded archive.
+// obj_patch, which binds the program's named images, effect samples and the big font to
+// entries of the loaded archive.
 #include "video/bind.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "archive/rhf.h"
-#include "shell/settings.h"
-#include "shell/timer.h"
 #include "video/text.h"
 #include "video/video.h"
 
@@ -19,31 +16,6 @@ const uint8_t* ca_img[24];
 const uint8_t* ea_img[12];
 redefine_step redefine_steps[12];
 const uint8_t* sfx_sample[5];
-
-void v_fade(uint8_t music_step) {
-    uint8_t work[768];
-    if (v_palette)
-        std::memcpy(work, v_palette, sizeof work);
-    else
-        std::memset(work, 0, sizeof work);
-    std::memset(work, 0, 128 * 3);
-    uint8_t volume = music_volume.load();
-    for (int n = 63; n >= 1; n--) {
-        uint8_t v = music_volume.load();
-        if (v > 0) music_volume.store(uint8_t(v - music_step));
-        std::memset(work + 128 * 3, n, 128 * 3);
-        v_set_palette(work);
-        // Two reads that agree mean the tick has not moved on yet: wait for it.
-        uint32_t a = ticks.load();
-        uint32_t b = ticks.load();
-        if (a == b) timer_wait_change(a);
-    }
-    v_clear();
-    if (v_palette) v_set_palette(v_palette);
-    music_volume.store(volume);
-}
-
-// ---- Binding --------------------------------------------------------------------------
 
 namespace {
 

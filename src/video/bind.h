@@ -1,9 +1,7 @@
-// Palette fades and the binding of named images, samples and the big font.
+// The binding of named images, effect samples and the big font to archive entries.
 #pragma once
 
 #include <cstdint>
-
-void v_fade(uint8_t music_step);
 
 extern const uint8_t* tile_img[8];
 extern const uint8_t* body_img[48];

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/console.h"
 #include "app/intro.h"
+#include "shell/console.h"
 #include "video/text.h"
 #include "video/video.h"
 

@@ -1,24 +1,30 @@
-// The SDL backend's presentation helpers, free of SDL headers: the 8-bit display with its
-// 256-entry palette turned into 32-bit pixels for the streaming texture (header-only so that
-// the presentation benchmark measures exactly this code), and what counts as an OpenGL that
-// rasterises in software.
+// The 8-bit display with its 256-entry palette turned into 32-bit pixels, as the windowed
+// backends present it (header-only so that the presentation benchmark measures exactly
+// this code).
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
 
 // Palette entries (red, green, blue, flags; 8-bit levels) as opaque ARGB8888 pixels.
-inline void sdl_palette_argb(const uint8_t entries[1024], uint32_t out[256]) {
+inline void plat_palette_argb(const uint8_t entries[1024], uint32_t out[256]) {
     for (int i = 0; i < 256; i++)
         out[i] = 0xFF000000u | uint32_t(entries[4 * i]) << 16 | uint32_t(entries[4 * i + 1]) << 8 |
                  entries[4 * i + 2];
 }
 
+// The same as opaque pixels whose bytes in memory are red, green, blue, alpha (a canvas's
+// RGBA image, on a little-endian machine).
+inline void plat_palette_rgba(const uint8_t entries[1024], uint32_t out[256]) {
+    for (int i = 0; i < 256; i++)
+        out[i] = 0xFF000000u | uint32_t(entries[4 * i + 2]) << 16 |
+                 uint32_t(entries[4 * i + 1]) << 8 | entries[4 * i];
+}
+
 // Converts width x height pixels; src_pitch in bytes, dst_pitch in bytes.
-inline void sdl_convert_frame(const uint8_t* src, int32_t src_pitch, const uint32_t pal[256],
-                              uint8_t* dst, int32_t dst_pitch, int width, int height) {
+inline void plat_convert_frame(const uint8_t* src, int32_t src_pitch, const uint32_t pal[256],
+                               uint8_t* dst, int32_t dst_pitch, int width, int height) {
     for (int y = 0; y < height; y++) {
         const uint8_t* s = src + intptr_t(y) * src_pitch;
         uint32_t* d = reinterpret_cast<uint32_t*>(dst + intptr_t(y) * dst_pitch);
@@ -41,22 +47,4 @@ inline void sdl_convert_frame(const uint8_t* src, int32_t src_pitch, const uint3
         }
         for (; x < width; x++) d[x] = pal[s[x]];
     }
-}
-
-// Whether an OpenGL GL_RENDERER string names a rasteriser that runs on the CPU: Mesa's
-// llvmpipe and softpipe (also under zink), its older swrast, Vulkan's lavapipe, and the
-// generic software implementations of other systems.
-inline bool sdl_gl_renders_in_software(const char* gl_renderer) {
-    if (!gl_renderer) return false;
-    std::string_view s(gl_renderer);
-    auto has = [&s](std::string_view word) {
-        for (size_t i = 0; i + word.size() <= s.size(); i++) {
-            size_t k = 0;
-            while (k < word.size() && (s[i + k] | 0x20) == word[k]) k++;
-            if (k == word.size()) return true;
-        }
-        return false;
-    };
-    return has("llvmpipe") || has("softpipe") || has("swrast") || has("lavapipe") ||
-           has("software rasterizer") || has("software renderer") || has("gdi generic");
 }

@@ -194,7 +194,7 @@ bool hl_write_screen_png(const std::string& path) {
     if (!hl.display_open) return hl_write_console_png(path);
     uint8_t rgb[768];
     for (int i = 0; i < 256; i++) std::memcpy(rgb + 3 * i, hl.palette + 4 * i, 3);
-    return hl_png_write(path, hl.display.data(), HL_PITCH, HL_W, HL_H, rgb);
+    return hl_png_write(path, hl.display.data(), HL_PITCH, PLAT_DISP_W, PLAT_DISP_H, rgb);
 }
 
 static void put_le(std::vector<uint8_t>& b, uint32_t v, int bytes) {
@@ -237,4 +237,14 @@ void hl_flush_captures() {
     }
     if (!hl.console_path.empty() && !hl_write_console_png(hl.console_path)) fail(hl.console_path);
     if (!hl.wav_path.empty() && !hl_wav_write(hl.wav_path, hl.played, 44100)) fail(hl.wav_path);
+}
+
+void hl_set_log_path(const std::string& path) {
+    hl.log_path = path;
+}
+void hl_set_console_path(const std::string& path) {
+    hl.console_path = path;
+}
+void hl_set_wav_path(const std::string& path) {
+    hl.wav_path = path;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/common/plat_common.h"
+#include "platform/common/plat_frame.h"
 #include "platform/platform.h"
 
 enum hl_event_kind : uint8_t {
@@ -72,15 +73,18 @@ struct hl_state {
     std::vector<uint32_t> wave_sets;  // every value the program set, in order
 };
 
-extern hl_state hl;
+extern hl_state hl;  // the one instance, hl_window.cpp (hl_reset starts it afresh)
 
 // Row pitch of the headless display: wider than 640 so that pitch mistakes show.
 constexpr int32_t HL_PITCH = 704;
-constexpr int HL_W = 640, HL_H = 480;
-// The sound device: ring size, and samples played per virtual tick (10 ms at 44100).
-constexpr uint32_t HL_RING_BYTES = 8192;
+static_assert(HL_PITCH >= PLAT_DISP_W);
+// Samples the sound device plays per virtual tick (10 ms at 44100).
 constexpr uint32_t HL_SAMPLES_PER_TICK = 441;
 
+// One virtual tick: the device plays, the timer's callback runs, input of the tick comes.
+void hl_advance();
+// The sound device plays n samples from its ring (kept for the WAV capture when asked).
+void hl_sound_advance(uint32_t n);
 // Hands the events due at the current virtual tick to the message queue.
 void hl_deliver_due();
 // The console surface as an RGB image.

@@ -1,14 +1,13 @@
 // Entry of the headless programs: reads the runner's options, sets up the backend
 // (script, clock, captures) and hands the game words to WinMain.
-#include "app/app.h"
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
+#include "app/app.h"
 #include "platform/common/plat_common.h"
+#include "platform/headless/headless.h"
 
 // Without --max-ticks the runner still ends a run that never stops by itself.
 constexpr uint32_t HL_DEFAULT_MAX_TICKS = 1000000;

@@ -1,8 +1,7 @@
 // Entry of the windowed programs: hands the command-line words to WinMain as one text.
-#include "app/app.h"
-
 #include <string>
 
+#include "app/app.h"
 #include "platform/common/plat_common.h"
 #include "platform/sdl/sdl_state.h"
 

@@ -2,7 +2,8 @@
 // SDL's software renderer where the accelerated one would itself rasterise on the CPU (a
 // software OpenGL such as llvmpipe costs several times more per presentation than plain
 // copies do). SDL_RENDER_DRIVER, when set, decides instead.
-#include "platform/common/plat_convert.h"
+#include "platform/sdl/sdl_render.h"
+
 #include "platform/sdl/sdl_state.h"
 
 static bool renderer_is(SDL_Renderer* r, const char* name) {

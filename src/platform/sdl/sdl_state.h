@@ -7,8 +7,17 @@
 #include <atomic>
 #include <cstdint>
 
-extern SDL_Window* sdl_window;
-extern SDL_Renderer* sdl_renderer;
+#include "platform/common/plat_common.h"
+#include "platform/common/plat_frame.h"
+
+extern SDL_Window* sdl_window;      // the one window, null until plat_window_open
+extern SDL_Renderer* sdl_renderer;  // its renderer, null with it
+
+// What the window shows (sdl_present.cpp presents it, sdl_display.cpp opens the display).
+extern plat_con_surface sdl_con;       // the start-up console's pixels
+extern plat_frame sdl_frame;           // the display's pixels, palette and last shown frame
+extern bool sdl_disp_open;             // between plat_display_open and plat_display_close
+extern SDL_Texture* sdl_disp_texture;  // the display's streaming texture while it is open
 
 // Starts SDL's video part once; false with SDL's reason in SDL_GetError().
 bool sdl_video_init();
@@ -30,6 +39,10 @@ uint32_t sdl_texture_format();
 
 // Creates the console texture and sets up scaling (after the renderer exists).
 bool sdl_present_init();
+// A streaming texture of the display's size in sdl_texture_format(); null on failure.
+SDL_Texture* sdl_make_texture();
+// Reads the refresh rate of the window's display (60 where it is unknown or unlikely).
+void sdl_present_read_refresh();
 // Presents the console (before the display opens) or the display when a frame is due:
 // at most once per refresh, and only when something changed (or after force).
 void sdl_present_if_due();

@@ -1,12 +1,10 @@
 // The SDL backend's window and messages: SDL events become the game's key, character,
 // activation and close messages; Alt combinations stay here (Alt+Enter toggles full
-// screen, Alt+F4 asks to close). Also the process services.
+// screen, Alt+F4 asks to close).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <deque>
-#include <string>
 #include <thread>
 
 #include "platform/common/plat_keys.h"
@@ -259,30 +257,4 @@ void plat_msg_wait_input() {
         translate(e);
         pump();
     }
-}
-
-// ---- Process ----------------------------------------------------------------------------
-
-uint32_t plat_calendar_time() {
-    return uint32_t(std::time(nullptr));
-}
-
-const char* plat_exe_dir() {
-    static std::string dir = [] {
-        char* base = SDL_GetBasePath();
-        std::string d = base ? base : "";
-        SDL_free(base);
-        if (!d.empty() && d.back() != '/') d += '/';
-        return d;
-    }();
-    return dir.c_str();
-}
-
-// Files are on the disk once written.
-void plat_file_saved(const char*) {}
-
-void plat_exit(int code) {
-    plat_timer_stop();
-    std::fflush(stdout);
-    std::exit(code);
 }

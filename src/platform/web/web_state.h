@@ -28,6 +28,10 @@ void web_sound_gain(double gain);
 // Asks for a presentation at the next animation frame when the display or the console
 // changed since the last one.
 void web_present_if_changed();
+// The next presentation shows the whole frame, changed or not.
+void web_present_force();
+// Whether plat_window_open has installed the page's handlers.
+bool web_window_is_open();
 
 // Runs the timer's ticks that are due by now.
 void web_timer_catch_up();

@@ -1,0 +1,113 @@
+// The key redefinition: the twelve steps over the cube picture and the names of the keys.
+#include "frontend/redefine.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "archive/rhf.h"
+#include "shell/keyboard.h"
+#include "shell/settings.h"
+#include "shell/timer.h"
+#include "video/bind.h"
+#include "video/text.h"
+#include "video/video.h"
+
+const uint8_t key_defaults[12] = {0x48, 0x4D, 0x50, 0x4B, 0x48, 0x4D,
+                                  0x50, 0x4B, 0x48, 0x4D, 0x50, 0x4B};
+
+const char* const key_names[KEY_NAMES] = {
+    "<none>",   "[esc]",   "1",      "2",       "3",      "4",       "5",        "6",      "7",
+    "8",        "9",       "0",      "-",       "=",      "[bs]",    "[tab]",    "Q",      "W",
+    "E",        "R",       "T",      "Y",       "U",      "I",       "O",        "P",      "[",
+    "]",        "[enter]", "[ctrl]", "A",       "S",      "D",       "F",        "G",      "H",
+    "J",        "K",       "L",      ";",       "'",      "`",       "[lshift]", "\\",     "Z",
+    "X",        "C",       "V",      "B",       "N",      "M",       ",",        ".",      "/",
+    "[rshift]", "[prscr]", "[alt]",  "[space]", "[caps]", "F1",      "F2",       "F3",     "F4",
+    "F5",       "F6",      "F7",     "F8",      "F9",     "F10",     "[num]",    "[scrl]", "[home]",
+    "[up]",     "[pgup]",  "- grey", "[left]",  "5 num",  "[right]", "+ grey",   "[end]",  "[down]",
+    "[pgdn]",   "[ins]",   "[del]",
+};
+
+const char* key_name(uint8_t scan) {
+    if (scan < KEY_NAMES) return key_names[scan];
+    switch (scan) {
+        case 0x56:
+            return "[<>]";
+        case 0x57:
+            return "F11";
+        case 0x58:
+            return "F12";
+        case 0x5B:
+            return "[lwin]";
+        case 0x5C:
+            return "[rwin]";
+        case 0x5D:
+            return "[menu]";
+        default:
+            break;
+    }
+    // Any other key still gets a name that tells it apart.
+    static char name[12];
+    std::snprintf(name, sizeof name, "[key %02X]", unsigned(scan));
+    return name;
+}
+
+struct redefine_text {
+    const char* label;
+    int16_t dx, dy;
+    uint8_t slot;
+};
+
+constexpr redefine_text REDEFINE[12] = {
+    {"XY plane UP:", 32, 72, 0},    {"XY plane DOWN:", 32, 124, 2},
+    {"XY plane LEFT:", 0, 87, 3},   {"XY plane RIGHT:", 56, 116, 1},
+    {"YZ plane UP:", 128, 72, 4},   {"YZ plane DOWN:", 128, 124, 6},
+    {"YZ plane LEFT:", 97, 116, 7}, {"YZ plane RIGHT:", 152, 87, 5},
+    {"XZ plane UP:", 48, 23, 8},    {"XZ plane DOWN:", 96, 48, 10},
+    {"XZ plane LEFT:", 48, 48, 11}, {"XZ plane RIGHT:", 96, 23, 9},
+};
+
+constexpr int32_t CUBE_X = 224, CUBE_Y = 256;
+constexpr uint32_t BLINK_TICKS = 36;
+
+static void arrow_draw(const redefine_text& r, const uint8_t* image) {
+    if (!image) return;
+    pen_x = CUBE_X + r.dx;
+    pen_y = CUBE_Y + r.dy;
+    v_rle(image);
+}
+
+void keys_redefine() {
+    uint32_t size = 0;
+    const uint8_t* cube = rhf_find_sized("BIGCUBE.HPX", &size);
+    if (cube && rle_valid(cube, size)) {
+        pen_x = CUBE_X;
+        pen_y = CUBE_Y;
+        v_rle(cube);
+    }
+    for (int step = 0; step < 12; step++) {
+        const redefine_text& r = REDEFINE[step];
+        pen_color = 163;
+        text_x = 456;
+        text_y = 220 + 16 * step;
+        v_puts(r.label);
+        uint32_t start = ticks.load();
+        uint32_t shown = 0;
+        // Scan code 0 is text typed without a key of its own: no key to bind.
+        do {
+            if (ticks.load() - start >= shown * BLINK_TICKS) {
+                arrow_draw(r,
+                           shown % 2 ? redefine_steps[step].image_hi : redefine_steps[step].image);
+                shown++;
+            }
+        } while (msg_poll() == 0 || last_scan == 0);
+        pen_color = 166;
+        v_puts(key_name(last_scan));
+        key_map[r.slot] = last_scan;
+        arrow_draw(r, redefine_steps[step].image);
+    }
+    pen_color = 163;
+    v_text(432, 440, 0, "[enter]: OK  [esc]: reset");
+    key_wait();
+    if (last_scan == SC_ESC) std::memcpy(key_map, key_defaults, sizeof key_defaults);
+}
