@@ -52,6 +52,24 @@ TEST(ShellFont, Layout) {
     EXPECT_EQ(code_byte(0x99), 0x00);
 }
 
+// Letters, digits and symbols keep the eighth column blank, so right-aligned text ends a
+// pixel short of its cell; the two block shapes fill the cell to join with their neighbours.
+TEST(ShellFont, EighthColumnBlankButForTheBlocks) {
+    for (int c = 1; c < 256; ++c) {
+        int used = 0;
+        for (int r = 0; r < 16; ++r) used |= glyph_rows(static_cast<uint8_t>(c))[r];
+        bool block = c == 0x08 || c == 0x0A;
+        if (block) {
+            for (int r = 0; r < 16; ++r)
+                EXPECT_EQ(glyph_rows(static_cast<uint8_t>(c))[r] & 0x81, 0x81) << c << " row " << r;
+        } else {
+            EXPECT_EQ(used & 1, 0) << "code " << c;
+        }
+    }
+    // Glyphs narrowed from eight columns keep their strokes: T's bar spans seven columns.
+    EXPECT_EQ(glyph_rows('T')[2], 0xFE);
+}
+
 std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;

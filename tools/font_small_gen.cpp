@@ -61,8 +61,8 @@ struct drawn_glyph {
 // Shapes drawn for this font, in the weight of the converted glyphs.
 const drawn_glyph drawn[] = {
     {0x03, {0, 0, 0, 0, 0x6C, 0xFE, 0xFE, 0xFE, 0xFE, 0x7C, 0x38, 0x10, 0, 0, 0, 0}},     // heart
-    {0x05, {0, 0, 0, 0x18, 0x3C, 0x3C, 0xE7, 0xE7, 0xE7, 0x18, 0x18, 0x3C, 0, 0, 0, 0}},  // club
-    {0x06, {0, 0, 0, 0x18, 0x3C, 0x7E, 0xFF, 0xFF, 0x7E, 0x18, 0x18, 0x3C, 0, 0, 0, 0}},  // spade
+    {0x05, {0, 0, 0, 0x38, 0x7C, 0x38, 0xD6, 0xFE, 0xD6, 0x10, 0x10, 0x38, 0, 0, 0, 0}},  // club
+    {0x06, {0, 0, 0, 0x10, 0x38, 0x7C, 0xFE, 0xFE, 0x7C, 0x10, 0x10, 0x38, 0, 0, 0, 0}},  // spade
     {0x08,
      {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xE7, 0xC3, 0xC3, 0xE7, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
       0xFF}},                                                                    // inverse bullet
@@ -73,9 +73,9 @@ const drawn_glyph drawn[] = {
     {0x0B, {0, 0, 0x1E, 0x0E, 0x1A, 0x32, 0x78, 0xCC, 0xCC, 0xCC, 0xCC, 0x78, 0, 0, 0, 0}},  // male
     {0x0C,
      {0, 0, 0x3C, 0x66, 0x66, 0x66, 0x66, 0x3C, 0x18, 0x7E, 0x18, 0x18, 0, 0, 0, 0}},  // female
-    {0x0D, {0, 0, 0x3F, 0x33, 0x3F, 0x30, 0x30, 0x30, 0x30, 0x70, 0xF0, 0xE0, 0, 0, 0, 0}},  // note
+    {0x0D, {0, 0, 0x3E, 0x36, 0x3E, 0x30, 0x30, 0x30, 0x30, 0x70, 0xF0, 0xE0, 0, 0, 0, 0}},  // note
     {0x0E,
-     {0, 0, 0x7F, 0x63, 0x7F, 0x63, 0x63, 0x63, 0x63, 0x67, 0xE7, 0xE6, 0xC0, 0, 0, 0}},  // notes
+     {0, 0, 0x7E, 0x66, 0x7E, 0x66, 0x66, 0x66, 0x66, 0x66, 0xEE, 0xEE, 0xCC, 0, 0, 0}},  // notes
     {0x10,
      {0, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFE, 0xF8, 0xF0, 0xE0, 0xC0, 0x80, 0, 0, 0, 0}},  // right
     {0x11,
@@ -92,6 +92,63 @@ const drawn_glyph drawn[] = {
     {0x20, {0}},
     {0xBF, {0}},
 };
+
+// Seven-column shapes for the glyphs the source font draws across all eight columns: a
+// letter, digit or symbol keeps the eighth column blank, as in every 8 x 16 font of this
+// kind, so right-aligned text ends a pixel short of its cell and neighbours never touch.
+// Rows start at `top`; each is seven columns, '#' ink.
+struct narrow_glyph {
+    uint8_t code;
+    uint8_t top;
+    const char* rows;  // rows of seven characters, separated by spaces
+};
+
+const narrow_glyph narrowed[] = {
+    {0x04, 4, "...#... ..###.. .#####. ####### .#####. ..###.. ...#..."},  // diamond
+    {0x0F, 3, "...#... #..#..# .#####. .##.##. ###.### .##.##. .#####. #..#..# ...#..."},  // sun
+    {0x1D, 5, "..#.#.. .##.##. ####### ####### .##.##. ..#.#.."},  // left-right arrow
+    {0x25, 2,
+     "###..## #.#.##. ###.##. ...##.. ...##.. ..##... ..##... .##.### .##.#.# "
+     "##..###"},  // percent
+    {0x54, 2,
+     "####### ...##.. ...##.. ...##.. ...##.. ...##.. ...##.. ...##.. ...##.. "
+     "...##.."},  // T
+    {0x59, 2,
+     "##...## ##...## ##...## .##.##. .##.##. ..###.. ..###.. ..###.. ..###.. "
+     "..###.."},                           // Y
+    {0x7E, 6, ".###.## ##.#### ##..##."},  // tilde
+    {0x85, 10, "#..#..# #..#..#"},         // ellipsis
+    {0x88, 3, "..####. .##..## ##..... #####.. ##..... #####.. ##..... .##..## ..####."},
+    {0x89, 2,
+     "###..## #.#.##. ###.##. ...##.. ..##... .##.... ##..... ###.### #.#.#.# "
+     "###.###"},                                                                   // per mille
+    {0x99, 2, "###.#.# .#..### .#..#.# .#..#.#"},                                  // trade mark
+    {0xA9, 3, ".#####. #.....# #.###.# #.#...# #.#...# #.###.# #.....# .#####."},  // copyright
+    {0xAB, 6, "..##.## .##.##. ##.##.. .##.##. ..##.##"},                          // left guillemet
+    {0xAE, 3, ".#####. #.....# #.##..# #.#.#.# #.##..# #.#.#.# #.....# .#####."},  // registered
+    {0xBB, 6, "##.##.. .##.##. ..##.## .##.##. ##.##.."},  // right guillemet
+    {0xC4, 2,
+     "..##### .##..## .##..## .##..## .##..## .##..## .##..## .##..## .##..## ####### "
+     "##...##"},  // De
+    {0xD2, 2,
+     "####### ...##.. ...##.. ...##.. ...##.. ...##.. ...##.. ...##.. ...##.. "
+     "...##.."},  // Te
+    {0xD6, 2,
+     "##...## ##...## ##...## ##...## ##...## ##...## ##...## ##...## ##...## .###### "
+     ".....## .....##"},  // Tse
+    {0xD9, 2,
+     "##.#.## ##.#.## ##.#.## ##.#.## ##.#.## ##.#.## ##.#.## ##.#.## ##.#.## .###### "
+     ".....## .....##"},                                                                   // Shcha
+    {0xE4, 5, "..##### .##..## .##..## .##..## .##..## .##..## ####### ##...##"},          // de
+    {0xF2, 5, "####### ...##.. ...##.. ...##.. ...##.. ...##.. ...##.."},                  // te
+    {0xF6, 5, "##...## ##...## ##...## ##...## ##...## ##...## .###### .....## .....##"},  // tse
+    {0xF9, 5, "##.#.## ##.#.## ##.#.## ##.#.## ##.#.## ##.#.## .###### .....## .....##"},
+};
+
+// The block shapes, which fill the whole cell so that rows of them join.
+bool full_cell(int code) {
+    return code == 0x08 || code == 0x0A;
+}
 
 bool read_gzip(const char* path, std::vector<uint8_t>& out) {
     gzFile f = gzopen(path, "rb");
@@ -201,6 +258,46 @@ uint8_t cp866_of(int code) {
     return 0;
 }
 
+// Replaces a glyph's rows with its seven-column art.
+bool narrow_rows(const narrow_glyph& g, uint8_t shape[16], std::string& err) {
+    std::memset(shape, 0, 16);
+    int row = g.top;
+    for (const char* p = g.rows; *p;) {
+        if (*p == ' ') {
+            ++p;
+            continue;
+        }
+        if (row >= 16 || std::strspn(p, "#.") != 7) {
+            char msg[64];
+            std::snprintf(msg, sizeof msg, "bad seven-column art for code 0x%02X", g.code);
+            err = msg;
+            return false;
+        }
+        for (int i = 0; i < 7; ++i)
+            if (p[i] == '#') shape[row] |= static_cast<uint8_t>(0x80 >> i);
+        p += 7;
+        ++row;
+    }
+    return true;
+}
+
+// A glyph other than the blocks leaves the eighth column (bit 0) blank: one that does not
+// use the first column moves left by one, any other needs seven-column art above.
+bool keep_eighth_column_blank(int c, uint8_t shape[16], std::string& err) {
+    uint8_t used = 0;
+    for (int r = 0; r < 16; ++r) used |= shape[r];
+    if (full_cell(c) || !(used & 1)) return true;
+    if (!(used & 0x80)) {
+        for (int r = 0; r < 16; ++r) shape[r] = static_cast<uint8_t>(shape[r] << 1);
+        return true;
+    }
+    char msg[80];
+    std::snprintf(msg, sizeof msg, "code 0x%02X fills all eight columns: give it seven-column art",
+                  c);
+    err = msg;
+    return false;
+}
+
 bool build_font(const psf_font& psf, std::vector<uint8_t>& out, std::string& err) {
     out.assign(1028 + 255 * 18, 0);
     out[0] = 1;
@@ -225,7 +322,12 @@ bool build_font(const psf_font& psf, std::vector<uint8_t>& out, std::string& err
             }
             rows = psf.bitmaps.data() + size_t{it->second} * 16;
         }
-        std::memcpy(&out[record + 2], rows, 16);
+        uint8_t shape[16];
+        std::memcpy(shape, rows, 16);
+        for (const narrow_glyph& g : narrowed)
+            if (g.code == c && !narrow_rows(g, shape, err)) return false;
+        if (!keep_eighth_column_blank(c, shape, err)) return false;
+        std::memcpy(&out[record + 2], shape, 16);
     }
     return true;
 }
