@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -252,6 +253,22 @@ TEST(VideoIntro, TextsHaveTheirLinesAndFitTheScreen) {
     // The caption is letter-spaced: every other character is a blank.
     for (size_t i = 1; i < std::strlen(intro_caption); i += 2)
         EXPECT_EQ(intro_caption[i], ' ') << i;
+}
+
+// The caption's ink, drawn from column 164, leaves as many columns free on the left as on
+// the right of the 640-pixel screen (to the pixel that whole glyph cells allow).
+TEST(VideoIntro, CaptionIsCentredOnTheScreen) {
+    int first = SCREEN_W, last = -1;
+    for (int i = 0; intro_caption[i]; i++)
+        for (int y = 0; y < 16; y++)
+            for (int x = 1; x <= 8; x++)
+                if (small_bit(uint8_t(intro_caption[i]), x, y)) {
+                    first = std::min(first, 164 + 8 * i + x);
+                    last = std::max(last, 164 + 8 * i + x);
+                }
+    ASSERT_LE(first, last);
+    int left = first, right = SCREEN_W - 1 - last;
+    EXPECT_LE(std::abs(left - right), 1) << "ink " << first << ".." << last;
 }
 
 class VideoFarewell : public ::testing::TestWithParam<int32_t> {};

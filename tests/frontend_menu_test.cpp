@@ -11,6 +11,7 @@
 #include "frontend/redefine.h"
 #include "platform/headless/hl_keys.h"
 #include "sound/sound.h"
+#include "support/help_lines.h"
 
 namespace {
 
@@ -142,6 +143,10 @@ TEST_F(Menu, EveryPageKeepsItsHelpLinesClearOfTheBrackets) {
             }
         }
     }
+}
+
+TEST_F(Menu, EveryHelpLineEndsByColumn629AndStartsClearOfTheItems) {
+    help_lines::expect_every_page_clear();
 }
 
 TEST_F(Menu, SliderNotchesAndBrackets) {

@@ -70,7 +70,7 @@ void v_startup() {
     video_ready = 1;
 }
 
-const char* const intro_caption = "B Y   T H E   T Q W O R M   D E V E L O P E R S";
+const char* const intro_caption = "B Y   T Q W O R M   D E V E L O P E R S";
 
 const char* const intro_story_en =
     "THEY LIVE BLIND AND SILENT. SLOWLY THEY\n"

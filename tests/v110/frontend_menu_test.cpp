@@ -4,9 +4,11 @@
 
 #include <vector>
 
+#include "archive/rhf.h"
 #include "frontend/menu.h"
 #include "shell/settings.h"
 #include "sound/sound.h"
+#include "support/help_lines.h"
 #include "video/text.h"
 #include "video/video.h"
 
@@ -51,6 +53,17 @@ TEST_F(V110Menu, KindThirtyTwoIsAPlainItem) {
     menu_left(item);
     menu_left(item);
     EXPECT_EQ(mix_exp, 10u);
+}
+
+// The same walk as the current build's, over this build's pages (its sound page has no
+// mix-buffer item and sits lower).
+TEST(V110MenuHelp, EveryHelpLineEndsByColumn629AndStartsClearOfTheItems) {
+    ASSERT_NE(rhf_open(TQ_BIN_DIR "/tq.rhf"), 0u);
+    ASSERT_EQ(rhf_load(), 0u);
+    rhf_close();
+    font_big = rhf_find("TQ_FONT.DAT");
+    help_lines::expect_every_page_clear();
+    font_big = nullptr;
 }
 
 }  // namespace
