@@ -1,8 +1,14 @@
 // The narrow platform layer between the game and the machine: window and messages,
-// the start-up console surface, the 8-bit display, the tick timer and the sound device.
-// Three backends implement all of it: sdl/ (the real window), headless/ (tests) and
-// web/ (a page in a browser).
-// Backends never call into the game core; the core calls them.
+// the start-up console surface, the 8-bit display, the tick timer, the sound device and
+// the process. This header is the whole interface: the game core calls nothing else of a
+// backend, and backends never call into the game core.
+//
+// Every backend (sdl/ the real window, headless/ tests and tools, web/ a page in a
+// browser, null/ the least that links) defines every call below, except those marked
+// OPTIONAL: a backend that leaves one out links its default from platform/common/defaults/
+// (named in the backend's DEFAULTS in src/CMakeLists.txt). Each backend keeps the calls of
+// one section in a file of the same name: <prefix>_window.cpp, _display.cpp, _timer.cpp,
+// _sound.cpp, _process.cpp, and its entry in main.cpp.
 #pragma once
 
 #include <atomic>
@@ -30,8 +36,9 @@ struct plat_msg {
 // Opens the 640 x 480 window with its title, centred; shows it. Returns 0 on failure
 // (the SDL backend also writes SDL's reason to standard error).
 int plat_window_open(const char* title, int width, int height);
-// Gives the open window an icon: width x height pixels 0xAARRGGBB, row by row (copied; a
-// backend without window icons ignores it). Without a call the window has none.
+// OPTIONAL (default: nothing). Gives the open window an icon: width x height pixels
+// 0xAARRGGBB, row by row (copied; a backend without window icons ignores it). Without a
+// call the window has none.
 void plat_window_icon(const uint32_t* argb, int width, int height);
 // Desktop size in pixels (the metrics the window is centred with).
 int plat_screen_width();
@@ -44,10 +51,11 @@ int plat_msg_take(plat_msg* m);
 // first; presents the display meanwhile when a frame is due. The only place where
 // the program waits for input.
 void plat_msg_wait();
-// For a caller that waits for input alone (a prompt: nothing it waits on changes at a
-// tick): waits until a message is pending, with the display presented first. A backend
-// may return at the next tick instead, as plat_msg_wait does (the headless one does, so
-// that its virtual clock runs as before); the caller loops either way.
+// OPTIONAL (default: plat_msg_wait). For a caller that waits for input alone (a prompt:
+// nothing it waits on changes at a tick): waits until a message is pending, with the
+// display presented first. A backend may return at the next tick instead, as plat_msg_wait
+// does (the headless one does, so that its virtual clock runs as before); the caller loops
+// either way.
 void plat_msg_wait_input();
 // Sleeps until *ticks differs from seen (the timer thread changes it). Presents the
 // display when a frame is due, as plat_msg_wait does.
@@ -62,8 +70,14 @@ void plat_con_pixel(int x, int y, uint32_t rgb);
 void plat_con_fill_bg(int left, int top, int right, int bottom);
 // Copies a width x height block from (sx, sy) to (dx, dy) within the surface.
 void plat_con_copy(int sx, int sy, int width, int height, int dx, int dy);
-// Every byte that the console printed, for the headless log capture.
+// OPTIONAL (default: nothing). Every byte that the console printed, for the headless log
+// capture; the windowed backends show what start-up has drawn so far.
 void plat_con_log(const char* text);
+// The backend's side of the console surface: the pixels of its window that
+// platform/common/plat_console.cpp draws on for the four calls above (plat_common.h).
+// Called only from platform/common/, never by the game core.
+struct plat_con_surface;
+plat_con_surface& plat_con_target();
 
 // ---- Display -------------------------------------------------------------------------
 // Switches to the 640 x 480 8-bit display. *pixels stays valid until plat_display_close.
@@ -73,7 +87,8 @@ int plat_display_open(uint8_t** pixels, int32_t* pitch, int32_t* height);
 void plat_display_close();
 // 256 entries of red, green, blue, flags (8-bit levels); shows at the next presentation.
 void plat_display_palette(const uint8_t entries[1024]);
-// Restores a lost display surface (nothing to do on most backends).
+// OPTIONAL (default: nothing). Restores a lost display surface (nothing to do on most
+// backends).
 void plat_display_restore();
 
 // ---- Tick timer ---------------------------------------------------------------------
@@ -115,9 +130,9 @@ void plat_wave_volume_set(uint32_t volume);
 uint32_t plat_calendar_time();
 // Directory of the running executable, with a trailing slash ("" if unknown).
 const char* plat_exe_dir();
-// A file that the program keeps between runs ("tq.cfg") has just been written in full.
-// A backend whose files live elsewhere than on a disk (the web page's browser storage)
-// stores it there now; the others have nothing to do.
+// OPTIONAL (default: nothing). A file that the program keeps between runs ("tq.cfg") has
+// just been written in full. A backend whose files live elsewhere than on a disk (the web
+// page's browser storage) stores it there now; the others have nothing to do.
 void plat_file_saved(const char* path);
 // Ends the process (captures are flushed first).
 [[noreturn]] void plat_exit(int code);

@@ -33,9 +33,6 @@ struct plat_con_surface {
     bool dirty = true;
 };
 
-// The backend's console surface, which platform/common/plat_console.cpp draws on.
-plat_con_surface& plat_con_target();
-
 // Pixels outside the client area are clipped, as a window clips them.
 inline void plat_con_surface_pixel(plat_con_surface& s, int x, int y, uint32_t rgb) {
     if (x < 0 || y < 0 || x >= PLAT_CON_W || y >= PLAT_CON_H) return;

@@ -47,7 +47,6 @@ void plat_display_close() {
 void plat_display_palette(const uint8_t entries[1024]) {
     std::memcpy(hl.palette, entries, 1024);
 }
-void plat_display_restore() {}
 
 const uint8_t* hl_display_pixels() {
     return hl.display_open ? hl.display.data() : nullptr;

@@ -26,8 +26,6 @@ const char* plat_exe_dir() {
     return dir.c_str();
 }
 
-void plat_file_saved(const char*) {}
-
 void plat_exit(int code) {
     hl_flush_captures();
     std::fflush(stdout);

@@ -53,8 +53,6 @@ int plat_window_open(const char* title, int, int) {
     return 1;
 }
 
-void plat_window_icon(const uint32_t*, int, int) {}  // nothing shows it
-
 int plat_screen_width() {
     return 1024;
 }
@@ -71,10 +69,6 @@ int plat_msg_take(plat_msg* m) {
     *m = hl.queue.front();
     hl.queue.pop_front();
     return 1;
-}
-
-void plat_msg_wait_input() {
-    plat_msg_wait();
 }
 
 void plat_msg_wait() {

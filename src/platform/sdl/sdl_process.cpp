@@ -23,9 +23,6 @@ const char* plat_exe_dir() {
     return dir.c_str();
 }
 
-// Files are on the disk once written.
-void plat_file_saved(const char*) {}
-
 void plat_exit(int code) {
     plat_timer_stop();
     std::fflush(stdout);

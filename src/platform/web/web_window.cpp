@@ -79,10 +79,6 @@ int plat_msg_take(plat_msg* m) {
     return 1;
 }
 
-void plat_msg_wait_input() {
-    plat_msg_wait();
-}
-
 void plat_msg_wait() {
     if (!messages.empty()) return;
     web_timer_catch_up();

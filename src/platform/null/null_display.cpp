@@ -1,0 +1,27 @@
+// The null backend's display: the program draws into memory that nothing shows.
+#include "platform/common/plat_common.h"
+#include "platform/common/plat_frame.h"
+#include "platform/platform.h"
+
+static plat_con_surface con;
+static plat_frame frame;
+static bool open = false;
+
+plat_con_surface& plat_con_target() {
+    return con;
+}
+
+int plat_display_open(uint8_t** pixels, int32_t* pitch, int32_t* height) {
+    if (!open && !plat_frame_open(frame)) return -1;
+    open = true;
+    *pixels = frame.pixels.get();
+    *pitch = PLAT_DISP_W;
+    *height = PLAT_DISP_H;
+    return 1;
+}
+
+void plat_display_close() {
+    open = false;
+}
+
+void plat_display_palette(const uint8_t*) {}
