@@ -1,7 +1,7 @@
 // Whole games in the headless runner: a recorded win of the built-in levels replayed to the
 // victory screen, repeatable frames, and the time-out box of a level script. The recording
-// comes from a small autopilot that plays in-process through the game state (a disabled
-// test; run it with --gtest_also_run_disabled_tests to record again after level changes).
+// comes from the autopilot playing in-process through the game state (`tqpilot record-win`,
+// tools/pilots/; record it again after the built-in levels change).
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -11,25 +11,13 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "fixtures/game/autopilot.h"
 #include "fixtures/game/game_fixture.h"
 
 namespace {
 
 using gamefx::Game;
-using gamefx::pilot;
-using gamefx::pilot_hook;
-using gamefx::pilot_state;
-using gamefx::sample;
-using gamefx::trace;
 
 const std::string fixtures = TQ_SOURCE_DIR "/tests/fixtures/game/";
-constexpr uint8_t ENTER = 0x1C;
-
-// The runner's start-up before the first level's title: the intro's two keys, the fade to
-// the main menu, Enter on its first item (START GAME), then the fade to the title. The
-// title key of a recording comes this late in the replay.
-constexpr uint32_t INTRO_KEY_1 = 300, INTRO_KEY_2 = 600, MENU_KEY = 1000, TITLE_KEY = 1500;
 
 // Directories made for runs of the runner; removed after a test that passed, kept for a
 // look after one that failed.
@@ -46,39 +34,6 @@ struct Scenario : Game {
     }
 };
 
-// Plays the built-in levels in-process and writes the runner script of a win.
-TEST_F(Scenario, DISABLED_RecordStarterWin) {
-    uint32_t size = 0;
-    const uint8_t* stream = rhf_find_sized("LEVELS.DAT", &size);
-    ASSERT_NE(stream, nullptr);
-    levels_unpack(stream, size);
-    ASSERT_TRUE(demo_scene());
-    game_new();
-    rnd_state = 0;          // what the runner's --time 0 seeds
-    gamefx::probe_x = 300;  // the victory screen's rule
-    gamefx::probe_y = 184;
-    pilot = pilot_state{};
-    pilot.on = true;
-    timer_hook.store(pilot_hook);
-    uint32_t title = hl_virtual_ticks() + 100;
-    pilot.title = title;
-    hl_queue_key(title, ENTER);
-    play();
-    pilot.on = false;
-    ASSERT_NE(pilot.victory_tick, 0u) << "the autopilot did not win";
-    std::printf("won with %u lives and %u points after %u ticks\n", unsigned(lives),
-                unsigned(score), pilot.victory_tick - title);
-    std::ofstream out(fixtures + "starter_win.txt");
-    out << "# A won game of the built-in levels, recorded by the game tests' autopilot.\n"
-        << INTRO_KEY_1 << " key 0x1C\n"
-        << INTRO_KEY_2 << " key 0x1C\n"
-        << MENU_KEY << " key 0x1C\n"
-        << TITLE_KEY << " key 0x1C\n";
-    for (auto [tick, scan] : pilot.keys)
-        if (tick > title) out << tick - title + TITLE_KEY << " key " << int(scan) << "\n";
-    out << pilot.victory_tick + 1 - title + TITLE_KEY << " shot victory.png\n";
-}
-
 // ---- the runner ----------------------------------------------------------------------------
 
 // A fresh directory for one run of the runner.
@@ -92,13 +47,6 @@ static std::string fresh_dir(const std::string& suffix = "") {
     return dir;
 }
 
-static int run_runner(const std::string& dir, const std::string& args) {
-    std::string cmd = "cd '" + dir + "' && '" TQ_BIN_DIR "/tqworm-headless' " + args +
-                      " >stdout.txt 2>stderr.txt";
-    int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 static bool read_png(const std::string& path, hl_png_image* out) {
     std::string err;
     return hl_png_read(path, *out, err) && out->indexed && out->width == 640;
@@ -108,18 +56,33 @@ static uint8_t png_px(const hl_png_image& img, int x, int y) {
     return img.pixels[size_t(y) * size_t(img.width) + size_t(x)];
 }
 
+static int run_runner(const std::string& dir, const std::string& args,
+                      const char* program = "tqworm-headless") {
+    std::string cmd = "cd '" + dir + "' && '" TQ_BIN_DIR "/" + program + "' " + args +
+                      " >stdout.txt 2>stderr.txt";
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Both builds play the built-in levels alike: the one recording wins in each.
 TEST_F(Scenario, RecordedGameOfTheBuiltInLevelsReachesVictory) {
-    std::string dir = fresh_dir();
-    ASSERT_EQ(run_runner(dir, "--script '" + fixtures + "starter_win.txt' --max-ticks 400000"), 0);
-    hl_png_image shot;
-    ASSERT_TRUE(read_png(dir + "/victory.png", &shot))
-        << "no victory screen: if the built-in levels changed, record the game again with "
-           "--gtest_also_run_disabled_tests --gtest_filter=Scenario.DISABLED_RecordStarterWin";
-    for (int x = 100; x < 640; x += 20) EXPECT_EQ(png_px(shot, x, 184), 163) << x;
-    int text = 0;  // the Russian lines in the small font, right of column 416
-    for (int y = 192; y < 224; y++)
-        for (int x = 416; x < 640; x++) text += png_px(shot, x, y) == 163;
-    EXPECT_GT(text, 100);
+    for (const char* program : {"tqworm-headless", "tqworm110-headless"}) {
+        std::string dir = fresh_dir(std::string("_") + program);
+        ASSERT_EQ(run_runner(dir, "--script '" + fixtures + "starter_win.txt' --max-ticks 400000",
+                             program),
+                  0)
+            << program;
+        hl_png_image shot;
+        ASSERT_TRUE(read_png(dir + "/victory.png", &shot))
+            << program
+            << ": no victory screen: if the built-in levels changed, record the game again with "
+               "build/bin/tqpilot record-win tests/fixtures/game/starter_win.txt";
+        for (int x = 100; x < 640; x += 20) EXPECT_EQ(png_px(shot, x, 184), 163) << program << x;
+        int text = 0;  // the Russian lines in the small font, right of column 416
+        for (int y = 192; y < 224; y++)
+            for (int x = 416; x < 640; x++) text += png_px(shot, x, y) == 163;
+        EXPECT_GT(text, 100) << program;
+    }
 }
 
 TEST_F(Scenario, SameScriptAndTimeGiveTheSameFrames) {
