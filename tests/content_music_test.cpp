@@ -136,7 +136,8 @@ double measured_hz(const std::vector<int16_t>& v, double expect) {
     std::vector<double> c(size_t(hi) + 2, 0.0);
     for (int lag = lo - 1; lag <= hi + 1; ++lag) {
         double acc = 0;
-        for (size_t i = 0; i < w; ++i) acc += double(v[i] - 1024) * double(v[i + size_t(lag)] - 1024);
+        for (size_t i = 0; i < w; ++i)
+            acc += double(v[i] - 1024) * double(v[i + size_t(lag)] - 1024);
         c[size_t(lag)] = acc;
     }
     int best = lo;
@@ -154,8 +155,8 @@ TEST(Music, LibraryInstrumentsPlayInTune) {
         int octave, semitone;
     };
     // bass, fmbass, square, sawlead, strings, epiano, organ, pluck
-    const note_case cases[] = {{8, 2, 9},  {8, 3, 4},  {11, 2, 7}, {12, 4, 9},
-                               {13, 5, 0}, {16, 4, 0}, {20, 5, 4}, {21, 3, 9}, {18, 4, 7}};
+    const note_case cases[] = {{8, 2, 9},  {8, 3, 4},  {11, 2, 7}, {12, 4, 9}, {13, 5, 0},
+                               {16, 4, 0}, {20, 5, 4}, {21, 3, 9}, {18, 4, 7}};
     for (const note_case& c : cases) {
         SCOPED_TRACE("slot " + std::to_string(c.slot) + " octave " + std::to_string(c.octave) +
                      " semitone " + std::to_string(c.semitone));
@@ -180,7 +181,9 @@ TEST(Music, LibraryInstrumentsPlayInTune) {
 TEST(Music, LibrarySamplesSitOnTheZeroLineAndLoopWithoutAClick) {
     const std::vector<uint8_t>& m = modules().at("TQ_NOISE");
     size_t at = 4, count = 0;
-    auto u32 = [&](size_t i) { return uint32_t(m[i] | m[i + 1] << 8 | m[i + 2] << 16 | uint32_t(m[i + 3]) << 24); };
+    auto u32 = [&](size_t i) {
+        return uint32_t(m[i] | m[i + 1] << 8 | m[i + 2] << 16 | uint32_t(m[i + 3]) << 24);
+    };
     while (at + 2 <= m.size() && (m[at] || m[at + 1])) {
         ASSERT_EQ(m[at], 'I');
         const int slot = m[at + 1];
@@ -197,7 +200,8 @@ TEST(Music, LibrarySamplesSitOnTheZeroLineAndLoopWithoutAClick) {
             EXPECT_EQ(le, len);
             // The jump back is no bigger than the steps inside the loop.
             int steepest = 0;
-            for (uint32_t i = ls; i + 1 < le; ++i) steepest = std::max(steepest, std::abs(x[i + 1] - x[i]));
+            for (uint32_t i = ls; i + 1 < le; ++i)
+                steepest = std::max(steepest, std::abs(x[i + 1] - x[i]));
             EXPECT_LE(std::abs(x[ls] - x[le - 1]), steepest);
         } else {
             EXPECT_NEAR(x[len - 1], 128, 2);  // one-shots end on the zero line
@@ -206,6 +210,74 @@ TEST(Music, LibrarySamplesSitOnTheZeroLineAndLoopWithoutAClick) {
         ++count;
     }
     EXPECT_GE(count, 20u);
+}
+
+// A song as the game plays it, to just past its first loop: the output bytes, the sample
+// at which each row of the first pass began, and the sample at which the song went back
+// to an earlier order entry (0 if it did not within four minutes). Rendered 64 samples a
+// block, which the sequencer's tick carry makes the same sound as the game's blocks, so
+// that a row's first sample is known exactly.
+struct rendered_song {
+    std::vector<uint8_t> out;
+    std::vector<size_t> rows;
+    size_t loop = 0;
+};
+
+rendered_song render_to_loop(const std::vector<uint8_t>& m) {
+    rendered_song r;
+    engine_with_library();
+    play(m);
+    r.out.assign(mix_stage, mix_stage + mix_block);
+    constexpr uint32_t BLOCK = 64;
+    mix_block = BLOCK;
+    int last = -1, row = tkm_row_count, order = tkm_order;
+    while (r.out.size() < RATE * 240) {
+        // A tick that began in this block began once the earlier one's samples were done.
+        const size_t begin = r.out.size() + std::min<size_t>(tick_left, BLOCK);
+        ds_fill();
+        r.out.insert(r.out.end(), mix_stage, mix_stage + BLOCK);
+        if (tkm_row_count == row && tkm_order == order) continue;
+        row = tkm_row_count;
+        order = tkm_order;
+        if (row < 1 || row > 63) continue;  // a jump's row: the next row enters the entry
+        const int at = order * 64 + row;
+        if (at < last) {
+            r.loop = begin;
+            break;
+        }
+        last = at;
+        r.rows.push_back(begin);
+    }
+    for (int k = 0; k < 64; k++) {
+        ds_fill();
+        r.out.insert(r.out.end(), mix_stage, mix_stage + BLOCK);
+    }
+    mix_set_exp(10);
+    mix_block = 1024;
+    return r;
+}
+
+// The step into a row's first sample: a voice cut or restarted while it sounds shows here.
+int join_step(const std::vector<uint8_t>& out, size_t at) {
+    return std::abs(int(out[at]) - int(out[at - 1]));
+}
+
+// Where a song goes back to an earlier entry, its output steps no more than it ordinarily
+// does from one row into the next (the median over the first pass): the end fades or rests
+// so that the loop does not click.
+TEST(Music, EverySongLoopsWithoutAClick) {
+    for (const char* s : SONGS) {
+        SCOPED_TRACE(s);
+        const rendered_song r = render_to_loop(modules().at(s));
+        ASSERT_GT(r.loop, 0u) << "no loop within four minutes";
+        ASSERT_GT(r.rows.size(), 16u);
+        std::vector<int> steps;
+        for (size_t i = 1; i < r.rows.size(); i++) steps.push_back(join_step(r.out, r.rows[i]));
+        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+        const int ordinary = steps[steps.size() / 2];
+        EXPECT_LE(join_step(r.out, r.loop), std::max(ordinary, 1))
+            << "loop at " << double(r.loop) / RATE << " s";
+    }
 }
 
 TEST(Music, BetweenThemTheSongsUseEveryCommandOfThePlayer) {
@@ -272,11 +344,12 @@ tool_run compile(const std::string& dir, const std::string& song) {
 
 TEST(Music, CompilerWritesTheModuleByteForByte) {
     const std::string dir = fresh_dir();
-    const std::string song = "TEMPO 125\nSPEED 5\nCHANNELS 2\nINST 01 kick 50\nORDER 00 00\n"
-                             "PATTERN 00\n"
-                             "00 | C-4 01 v40 A03 | ^^^ |\n"
-                             "ROW 01 | ... .. ... ... | ... .. ... B00 # back to the top\n" +
-                             rows(2, 64, " | ");
+    const std::string song =
+        "TEMPO 125\nSPEED 5\nCHANNELS 2\nINST 01 kick 50\nORDER 00 00\n"
+        "PATTERN 00\n"
+        "00 | C-4 01 v40 A03 | ^^^ |\n"
+        "ROW 01 | ... .. ... ... | ... .. ... B00 # back to the top\n" +
+        rows(2, 64, " | ");
     const tool_run r = compile(dir, song);
     ASSERT_EQ(r.code, 0) << r.err;
     std::vector<uint8_t> want;
@@ -331,8 +404,8 @@ TEST(Music, CompilerErrorsNameFileLineAndColumn) {
         {head + rows(0, 63, " | "), ":6:1:", "has 63 rows, not 64"},
         {head + "01 | | \n", ":7:1:", "row number 01 where row 0 belongs"},
         {head.substr(0, head.find("INST")) + "INST 01 snare\n", ":4:9:", "no sample named snare"},
-        {head.substr(0, head.find("ORDER")) + "ORDER 01\n" + "PATTERN 00\n" + body, ":5:1:",
-         "names pattern 1, which is not defined"},
+        {head.substr(0, head.find("ORDER")) + "ORDER 01\n" + "PATTERN 00\n" + body,
+         ":5:1:", "names pattern 1, which is not defined"},
         {"SAMPLE 01 x rate=8000 wave=sqare\n", ":1:23:", "unknown wave 'sqare'"},
         {"SAMPLE 01 x rate=8000 len=9 wave=saw\n", ":1:23:", "len must lie in"},
         {"CHANNELS 15\n", ":1:10:", "the channel count must be 1..14"},
@@ -357,7 +430,8 @@ TEST(Music, PackStopsAtABadSongOrASecondSourceForOneModule) {
     } cases[] = {
         {"TQ_END.song", "TEMPO 125\nSPEED 99\n", "TQ_END.song:2:7: speed must be 1..47"},
         {"TQ_END.TKM", std::string("TKM\0\0\0", 6), "a second source for TQ_END.TKM"},
-        {"TQ_NOISE.inst", "SAMPLE 00 kick rate=8000 wave=buzz\n", "TQ_NOISE.inst:1:26: unknown wave 'buzz'"},
+        {"TQ_NOISE.inst", "SAMPLE 00 kick rate=8000 wave=buzz\n",
+         "TQ_NOISE.inst:1:26: unknown wave 'buzz'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
