@@ -214,7 +214,7 @@ TEST(VideoIntro, MissingOrDamagedDisplayEntriesAreFatalStartUpMessages) {
             entries[c.entry] = c.data;
         ASSERT_TRUE(d.write_archive(entries));
         std::string log;
-        EXPECT_EQ(d.run("10 shot s.png\n20 key 0x1C\n", log, "--max-ticks 200"), 0);
+        EXPECT_EQ(d.run("10 shot s.png\n20 key 0x1C\n", log, "--max-ticks 200"), 1);
         const std::string tail = std::string(c.report) + "  press any key to exit...\n";
         ASSERT_GE(log.size(), tail.size()) << log;
         EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;

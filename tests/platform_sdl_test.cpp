@@ -35,7 +35,7 @@ protected:
     // Starts tqworm in dir with the given video driver (null: none asked for) and X and
     // Wayland displays (null: unset); returns its process id.
     pid_t start(const char* driver, const char* x_display = nullptr,
-                const char* wl_display = nullptr) {
+                const char* wl_display = nullptr, const char* arg = nullptr) {
         pid_t pid = fork();
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0) _exit(127);
@@ -52,7 +52,7 @@ protected:
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("SDL_VIDEO_DUMMY_SAVE_FRAMES", "1", 1);  // each frame shown, as a BMP
             if (!freopen("err.txt", "w", stderr) || !freopen("out.txt", "w", stdout)) _exit(127);
-            execl(TQ_BIN_DIR "/tqworm", "tqworm", static_cast<char*>(nullptr));
+            execl(TQ_BIN_DIR "/tqworm", "tqworm", arg, static_cast<char*>(nullptr));
             _exit(127);
         }
         return pid;
@@ -96,6 +96,23 @@ TEST_F(SdlProgram, WithoutADisplayItSaysWhyAndFailsAtOnce) {
             EXPECT_NE(err.find(c.reason), std::string::npos) << err;
         }
         EXPECT_FALSE(fs::exists(dir / "tq.cfg"));  // the game itself never started
+    }
+}
+
+// The answers of a Linux program come before any window, and are a success.
+TEST_F(SdlProgram, HelpAndVersionAnswerAndSucceed) {
+    for (const char* arg : {"--help", "-h", "--version"}) {
+        SCOPED_TRACE(arg);
+        pid_t pid = start("dummy", nullptr, nullptr, arg);
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(finish(pid, 60), 0) << read(dir / "err.txt");
+        std::string out = read(dir / "out.txt");
+        if (std::string(arg) == "--version")
+            EXPECT_EQ(out, "V1.11\n");
+        else
+            EXPECT_EQ(out.rfind("usage: tqworm ", 0), 0u) << out;
+        EXPECT_EQ(read(dir / "err.txt"), "");
+        EXPECT_FALSE(fs::exists(dir / "SDL_window1-00000000.bmp"));  // no window shown
     }
 }
 

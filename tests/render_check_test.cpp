@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/headless/headless.h"
 #include "render/build.h"
@@ -124,6 +125,29 @@ TEST_F(Check, ScreenFitUsesEachImagesBox) {
     for (const auto& c : cases) {
         std::string got = problems(std::string("scene\n") + c.plane + "\n", CHECK_LOAD);
         EXPECT_EQ(got.find("does not fit") == std::string::npos, c.fits) << c.plane << ": " << got;
+    }
+}
+
+// A script refuses a negative time as it reads it; the level table stores any 16-bit
+// time, so start-up's checks refuse it there (the panel would show -5 as 65531 seconds).
+TEST_F(Check, ANegativeTimeIsRefusedAtStartUp) {
+    for (int16_t t : {int16_t(-5), int16_t(-32768)}) {
+        EXPECT_EQ(problems(cube, CHECK_LOAD), "");
+        std::vector<uint8_t> table(4096);
+        table.resize(levels_pack(0, 1, table.data(), uint32_t(table.size())));
+        scene_table_clear();
+        // Level tables hold the time as the two bytes after its statement code.
+        for (size_t i = 0; i + 2 < table.size(); i++)
+            if (table[i] == ST_TIME && table[i + 1] == 60 && table[i + 2] == 0) {
+                table[i + 1] = uint8_t(t), table[i + 2] = uint8_t(uint16_t(t) >> 8);
+                break;
+            }
+        levels_unpack(table.data(), uint32_t(table.size()));
+        ASSERT_EQ(scene_count, 1);
+        ASSERT_EQ(scene_table[0].time, t);
+        check_report r;
+        ASSERT_EQ(scene_check(&scene_table[0], 0, CHECK_LOAD, &r), 1);
+        EXPECT_EQ(std::string(r.lines[0]), "time " + std::to_string(t) + " is below 0");
     }
 }
 

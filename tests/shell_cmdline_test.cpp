@@ -78,7 +78,7 @@ TEST(ShellCmdline, UnknownOptionsAreReportedAndIgnored) {
               std::string::npos)
         << log;
 
-    EXPECT_EQ(box.exec("", "--script /dev/null --max-ticks 50 -- -file -x", &out, &err), 0);
+    EXPECT_EQ(box.exec("", "--script /dev/null --max-ticks 50 -- -file -x", &out, &err), 1);
     EXPECT_EQ(err.find("unknown option"), std::string::npos) << err;
 }
 

@@ -137,14 +137,23 @@ TEST(ShellConsole, SoftErrorWaitsForAKeyAndReturns) {
     EXPECT_EQ(hl_virtual_ticks(), 3u);
 }
 
-TEST(ShellConsoleDeath, FatalErrorWaitsForAKeyAndEndsWithCodeZero) {
+// A failure is a failure to whoever started the program: status 1, and the reason on
+// standard error as well as on the console.
+TEST(ShellConsoleDeath, FatalErrorWaitsForAKeyAndEndsWithCodeOne) {
     EXPECT_EXIT(
         {
             fresh_console();
             hl_queue_key(2, 0x1C);
-            fatal_error("! broken\n");
+            fatal_error("\n! broken\n");
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(1), "^tqworm: broken\n$");
+    EXPECT_EXIT(
+        {
+            fresh_console();
+            hl_queue_key(2, 0x1C);
+            fatal_error_why("! syntax error\n", "levels.txt, line 3: no such word");
+        },
+        ::testing::ExitedWithCode(1), "^tqworm: levels.txt, line 3: no such word\n$");
 }
 
 }  // namespace

@@ -272,6 +272,11 @@ TEST(ShellTokenizer, LongWordKeepsItsFirst127Characters) {
 
 TEST(ShellCmdline, Options) {
     std::string long_name = "levels/" + std::string(60, 'x') + ".txt";
+    // Past the token's 127 characters (the game once cut it there and played whatever
+    // file matched the cut name), quoted with a space, and longer than any path.
+    std::string longer = "levels/" + std::string(200, 'y') + ".txt";
+    std::string quoted = "my " + std::string(150, 'z') + ".txt";
+    std::string too_long(EXT_FILE_SIZE, 'w');
     struct {
         std::string line;
         const char* log;
@@ -288,6 +293,9 @@ TEST(ShellCmdline, Options) {
          "* using external file: my levels.txt\n* sound is disabled\n",
          2, "my levels.txt"},
         {"-file " + long_name, nullptr, 0, long_name.c_str()},
+        {"-file " + longer + " -nosound", nullptr, 1, longer.c_str()},
+        {"-file \"" + quoted + "\"", nullptr, 0, quoted.c_str()},
+        {"-file " + too_long + " -nosound", nullptr, 1, ""},
         {"", "", 0, nullptr},
     };
     for (const auto& c : cases) {
@@ -296,6 +304,7 @@ TEST(ShellCmdline, Options) {
         sound_off.store(0);
         ext_file_set = 0;
         ext_file[0] = 0;
+        ext_file_long = 0;
         cmdline_scan(c.line.c_str());
         if (c.log) {
             EXPECT_EQ(hl_log(), c.log);
@@ -305,6 +314,8 @@ TEST(ShellCmdline, Options) {
         if (c.file) {
             EXPECT_STREQ(ext_file, c.file);
         }
+        // A name longer than a path can be is kept as none, for start-up to refuse.
+        EXPECT_EQ(ext_file_long != 0, c.file && !*c.file);
     }
 }
 

@@ -23,15 +23,18 @@ const std::string exit_prompt = "  press any key to exit...\n";
 TEST(ShellStartup, EmptyFolderReportsTheMissingArchive) {
     sandbox box;
     std::string log;
-    EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 0);
+    EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 1);
     EXPECT_EQ(log, banner + "! rhf_open failed\n" + exit_prompt);
+    EXPECT_EQ(sandbox::slurp(box.run / "err.txt"),
+              "tqworm: " + (fs::canonical(box.run) / "tq.rhf").string() +
+                  ": not found here, beside the program or in " TQ_DATA_DIR "\n");
     EXPECT_FALSE(fs::exists(box.run / "tq.cfg"));
 }
 
 TEST(ShellStartup, EarlierBuildPrintsTheSameBanner) {
     sandbox box("tqworm110-headless");
     std::string log;
-    EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 0);
+    EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 1);
     EXPECT_EQ(log, banner + "! rhf_open failed\n" + exit_prompt);
 }
 
@@ -42,7 +45,7 @@ TEST(ShellStartup, FindsTheArchiveBesideTheProgramAndInTheDataFolder) {
         fs::create_directories(box.root / place);
         rhf_write_file((box.root / place / "tq.rhf").string(), {{"ONE.DAT", {1, 2, 3}}});
         std::string log;
-        EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 0);
+        EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 1);  // no images: obj_patch fails
         EXPECT_NE(log.find(". rhf_open OK\n"), std::string::npos) << place << ": " << log;
     }
 }
@@ -83,10 +86,17 @@ TEST(ShellStartup, DamagedArchivesEndWithTheRightReport) {
         c.damage(bytes);
         ASSERT_TRUE(rhf_write_bytes((box.run / "tq.rhf").string(), bytes));
         std::string log;
-        EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 0);
-        std::string opened =
-            std::string(c.report) == "! rhf_load failed\n" ? ". rhf_open OK\n" : "";
+        EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 1);
+        bool load = std::string(c.report) == "! rhf_load failed\n";
+        std::string opened = load ? ". rhf_open OK\n" : "";
         EXPECT_EQ(log, banner + opened + c.report + exit_prompt);
+        // The same failure on standard error, naming the file.
+        std::string err = sandbox::slurp(box.run / "err.txt");
+        std::string path = (fs::canonical(box.run) / "tq.rhf").string();
+        EXPECT_EQ(err.rfind("tqworm: " + path + ": ", 0), 0u) << err;
+        const char* why = load ? "cut short or damaged: "
+                               : "not an archive of this game, or its directory is damaged";
+        EXPECT_NE(err.find(why), std::string::npos) << err;
     }
 }
 
@@ -96,17 +106,20 @@ TEST(ShellStartup, LoadedArchiveReportsItsDataSize) {
     ASSERT_TRUE(rhf_write_file((box.run / "tq.rhf").string(),
                                {{"ONE.DAT", {1, 2, 3, 4, 5}}, {"TWO.DAT", {6, 7, 8, 9, 10, 11}}}));
     std::string log;
-    EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 0);
+    EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 1);
     EXPECT_EQ(log, banner +
                        ". rhf_open OK\n. rhf_load OK, rhf_data_size: 11\n"
                        "! obj_patch failed\n" +
                        exit_prompt);
+    EXPECT_EQ(sandbox::slurp(box.run / "err.txt"),
+              "tqworm: " + (fs::canonical(box.run) / "tq.rhf").string() +
+                  ": entry LSIDE.HPX is missing or damaged\n");
 }
 
 TEST(ShellStartup, CloseRequestAtTheFatalPromptEndsTheProgram) {
     sandbox box;
     std::string log;
-    EXPECT_EQ(box.start("3 close\n", "", log), 0);
+    EXPECT_EQ(box.start("3 close\n", "", log), 1);
     EXPECT_EQ(log, banner + "! rhf_open failed\n" + exit_prompt);
 }
 
@@ -116,7 +129,7 @@ TEST(ShellStartup, CommandLineNoticesFollowTheArchiveStepsAndCloseSavesNothing) 
     sandbox box;
     fs::copy_file(archive, box.run / "tq.rhf");
     std::string log;
-    EXPECT_EQ(box.start("2 close\n", "-nosound -file \"my levels.txt\"", log), 0);
+    EXPECT_EQ(box.start("2 close\n", "-nosound -file \"my levels.txt\"", log), 1);
     // The data size is the sum of the entries' sizes in the directory.
     std::ifstream in(archive, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});

@@ -2,12 +2,14 @@
 // repeated names sharing one address, and missing or damaged entries refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
 #include <string>
 
 #include "archive/rhf.h"
+#include "sound/sound.h"
 #include "support/rhf_writer.h"
 #include "video/bind.h"
 #include "video/text.h"
@@ -23,7 +25,10 @@ std::vector<std::string> bound_names() {
 
 // An archive with every name obj_patch looks up, each entry a distinct small image
 // (or sample bytes, or an empty big font); change lets a test damage or drop entries.
-void load_archive(const std::function<void(std::vector<rhf_fixture_entry>&)>& change = {}) {
+// patch may change the archive's bytes after that.
+void load_archive(const std::function<void(std::vector<rhf_fixture_entry>&)>& change = {},
+                  const std::function<void(std::vector<uint8_t>&,
+                                           const std::vector<rhf_fixture_entry>&)>& patch = {}) {
     std::set<std::string> unique;
     for (const std::string& s : bound_names()) unique.insert(s);
     std::vector<rhf_fixture_entry> entries;
@@ -39,7 +44,9 @@ void load_archive(const std::function<void(std::vector<rhf_fixture_entry>&)>& ch
     if (change) change(entries);
     std::string path = ::testing::TempDir() +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".rhf";
-    ASSERT_TRUE(rhf_write_file(path, entries));
+    std::vector<uint8_t> bytes = rhf_build(entries);
+    if (patch) patch(bytes, entries);
+    ASSERT_TRUE(rhf_write_bytes(path, bytes));
     ASSERT_NE(rhf_open(path.c_str()), 0u);
     ASSERT_EQ(rhf_load(), 0u);
     rhf_close();
@@ -133,6 +140,41 @@ TEST(VideoBind, MissingOrDamagedEntriesFail) {
         EXPECT_EQ(*c.slot, nullptr);
         EXPECT_EQ(tile_img[0], rhf_find("LSIDE.HPX"));  // the rest is still bound
     }
+}
+
+// Entries may share an offset: an effect plays as far as its own entry, not as far as the
+// first entry found at its address (here the longer BOOST3.WAV before TICK.PCM).
+TEST(VideoBind, EachEffectTakesTheSizeOfItsOwnEntry) {
+    auto sizes = [](std::vector<rhf_fixture_entry>& e) {
+        for (auto& x : e) {
+            if (x.name == "BOOST3.WAV") x.data.assign(6, 0x90);
+            if (x.name == "TICK.PCM") x.data.assign(3, 0x70);
+        }
+    };
+    auto share = [](std::vector<uint8_t>& b, const std::vector<rhf_fixture_entry>& e) {
+        uint32_t boost = 0, tick = 0;
+        for (uint32_t i = 0; i < e.size(); i++) {
+            if (e[i].name == "BOOST3.WAV") boost = i;
+            if (e[i].name == "TICK.PCM") tick = i;
+        }
+        ASSERT_LT(boost, tick);
+        uint32_t at = rhf_dir_record(boost) + 4;
+        rhf_put32(b, rhf_dir_record(tick) + 4,
+                  b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
+    };
+    load_archive(sizes, share);
+    ASSERT_EQ(obj_patch(), 1);
+    ASSERT_EQ(sfx_sample[SFX_TICK], sfx_sample[SFX_BOOST]);
+    EXPECT_EQ(sfx_sample_size[SFX_TICK], 3u);
+    EXPECT_EQ(sfx_sample_size[SFX_BOOST], 6u);
+    EXPECT_EQ(sfx_length(SFX_TICK, 2205), 3u);
+    EXPECT_EQ(sfx_length(SFX_BOOST, 4), 4u);  // the fixed length where the entry is longer
+    sound_off.store(0);
+    mix_prepare(44100);
+    sfx_play(sfx_sample[SFX_TICK], 14, sfx_length(SFX_TICK, 2205));
+    EXPECT_EQ(std::min(channels[14].length, channels[14].avail), 3u);
+    sfx_play(sfx_sample[SFX_BOOST], 15, sfx_length(SFX_BOOST, 22100));
+    EXPECT_EQ(std::min(channels[15].length, channels[15].avail), 6u);
 }
 
 }  // namespace

@@ -19,12 +19,14 @@ struct Startup : testing::Test {
         std::filesystem::create_directories(dir);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
+    int code = -1;  // the exit status of the last run
     // Runs the program in the temp folder (the archive is found next to the program) and
     // returns its start-up log.
     std::string run(const std::string& args) {
         std::string cmd = "cd '" + dir.string() + "' && '" TQ_BIN_DIR "/tqworm-headless' " +
                           "--max-ticks 400 --log log.txt -- " + args + " >/dev/null 2>err.txt";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        int status = std::system(cmd.c_str());
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return read("log.txt");
     }
     std::string read(const std::string& name) {
@@ -48,6 +50,7 @@ std::string scenes(int n) {
 
 TEST_F(Startup, BuiltInLevelsLoad) {
     EXPECT_NE(run("").find(". processing levels...OK\n"), std::string::npos);
+    EXPECT_EQ(code, 0);
 }
 
 TEST_F(Startup, ScriptsTheProgramRefuses) {
@@ -86,7 +89,28 @@ TEST_F(Startup, ScriptsTheProgramRefuses) {
         write("levels.txt", c.script);
         std::string log = run("-file levels.txt");
         EXPECT_NE(log.find(c.message), std::string::npos) << c.script << "\nlog:\n" << log;
+        EXPECT_EQ(code, c.message.find("OK") != std::string::npos ? 0 : 1) << c.script;
     }
+}
+
+// A name past the 127 characters a word keeps is used whole: a decoy named by its first
+// 127 characters is not played. A name longer than any path is refused, not cut.
+TEST_F(Startup, LongFileNamesAreUsedWholeOrRefused) {
+    std::string name = std::string(200, 'n') + ".txt";
+    write(name, "scene name Whole\nplane xz 0 0 0 4 4\n");
+    write(name.substr(0, 127), "scene name Decoy\nplane xz 0 0 0 4 4\nnot a statement\n");
+    std::string log = run("-file " + name);
+    EXPECT_NE(log.find("* using external file: " + name), std::string::npos) << log;
+    EXPECT_NE(log.find(". processing levels...OK\n"), std::string::npos) << log;
+    EXPECT_EQ(code, 0);
+
+    log = run("-file " + std::string(5000, 'n'));
+    EXPECT_NE(log.find(". processing levels...\n! external file name longer than 4095 "
+                       "characters\n  press any key to exit...\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(read("err.txt"), "tqworm: external file name longer than 4095 characters\n");
+    EXPECT_EQ(code, 1);
 }
 
 TEST_F(Startup, RefusalsReachStandardErrorToo) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 
+#include "app/app.h"
 #include "archive/rhf.h"
 #include "platform/platform.h"
 #include "shell/console.h"
@@ -23,11 +24,11 @@ static uint8_t* startup_entry(const char* name, bool (*valid)(const uint8_t*, ui
     char msg[96];
     if (!p) {
         std::snprintf(msg, sizeof msg, "! missing archive entry %s\n", name);
-        fatal_error(msg);
+        archive_fatal(msg, msg + 2);
     }
     if (!valid(p, size)) {
         std::snprintf(msg, sizeof msg, "! bad archive entry %s\n", name);
-        fatal_error(msg);
+        archive_fatal(msg, msg + 2);
     }
     return p;
 }

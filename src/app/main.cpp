@@ -2,7 +2,9 @@
 // then the intro, the main flow, and the two ways out (the quit path and app_shutdown).
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -15,7 +17,6 @@
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/build.h"
-#include "render/check.h"
 #include "render/draw.h"
 #include "shell/console.h"
 #include "shell/keyboard.h"
@@ -65,6 +66,18 @@ const char* archive_path(uint8_t* place) {
         }
     }
     return path.c_str();
+}
+
+void archive_fatal(const char* text, const char* why) {
+    uint8_t place = ARCHIVE_MISSING;
+    std::string path = archive_path(&place);
+    if (!path.empty() && path[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
+    }
+    std::string line = path + ": " + why;
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    fatal_error_why(text, line.c_str());
 }
 
 // -h/--help and --version: what a Linux program answers on standard output, at once.
@@ -158,7 +171,7 @@ void app_shutdown() {
     if (sound_was_on && volume_changed) plat_wave_volume_set(saved_volume);
     v_done();
     plat_cursor_show(1);
-    plat_exit(0);
+    plat_exit(fatal_pending ? 1 : 0);
 }
 
 static void vis_scope(uint32_t x, uint32_t y) {
@@ -194,15 +207,34 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
     // 4-5.
     uint8_t archive_place = ARCHIVE_MISSING;
     const std::string archive = archive_path(&archive_place);
-    if (rhf_open(archive.c_str()) == 0) fatal_error("! rhf_open failed\n");
+    if (rhf_open(archive.c_str()) == 0) {
+        std::FILE* f = std::fopen(archive.c_str(), "rb");
+        int why = errno;
+        if (f) std::fclose(f);
+        if (archive_place == ARCHIVE_MISSING)
+            archive_fatal("! rhf_open failed\n",
+                          "not found here, beside the program or in " TQ_DATA_DIR);
+        archive_fatal(
+            "! rhf_open failed\n",
+            f ? "not an archive of this game, or its directory is damaged" : std::strerror(why));
+    }
     con_print(". rhf_open OK\n");
     uint32_t not_read = rhf_load();
     rhf_close();
-    if (not_read != 0) fatal_error("! rhf_load failed\n");
+    if (not_read != 0) {
+        char why[96];
+        std::snprintf(why, sizeof why, "cut short or damaged: %u of %u entries cannot be read",
+                      unsigned(not_read < rhf_count ? not_read : rhf_count), unsigned(rhf_count));
+        archive_fatal("! rhf_load failed\n", why);
+    }
     con_printf(". rhf_load OK, rhf_data_size: %u\n", rhf_data_size);
 
     // 6.
-    if (obj_patch() == 0) fatal_error("! obj_patch failed\n");
+    if (obj_patch() == 0) {
+        std::string why = std::string("entry ") + (obj_patch_fault ? obj_patch_fault : "?") +
+                          " is missing or damaged";
+        archive_fatal("! obj_patch failed\n", why.c_str());
+    }
     con_print(". obj_patch OK\n");
 #ifdef TQ_V110
     // The earlier build's program carries an icon; its window shows it from here on.

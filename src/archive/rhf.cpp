@@ -179,8 +179,9 @@ uint8_t* rhf_find_sized(const char* name, uint32_t* size) {
 
 uint32_t rhf_size_of(const uint8_t* p) {
     if (!rhf_dir || !rhf_data || !p) return 0;
+    uint32_t size = 0;
     for (uint16_t i = 0; i < rhf_count; ++i) {
-        if (rhf_data + rhf_dir[i].offset == p) return rhf_dir[i].size;
+        if (rhf_data + rhf_dir[i].offset == p && rhf_dir[i].size > size) size = rhf_dir[i].size;
     }
-    return 0;
+    return size;
 }

@@ -27,5 +27,7 @@ void rhf_close();
 uint8_t* rhf_find(const char* name);
 // The same look-up, also giving the entry's size: bounds for the readers.
 uint8_t* rhf_find_sized(const char* name, uint32_t* size);
-// Size of the entry whose data starts at p (0 if p starts no entry).
+// Size of the longest entry whose data starts at p (0 if p starts no entry): the bytes
+// that are surely the archive's from p on. Entries may share an offset, so this is not
+// always the size of the entry a name found.
 uint32_t rhf_size_of(const uint8_t* p);

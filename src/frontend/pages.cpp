@@ -162,7 +162,8 @@ bool menu_enter(const menu_item& item) {
         if (sound_off.load() == 0) tkm_play(song_table[&item - music_page - 1].module);
     } else if (kind >= 27 && kind <= 31) {
         const sfx_test& t = SFX_TESTS[kind - 27];
-        if (sound_off.load() == 0) sfx_play(sfx_sample[t.sample], 15, t.length);
+        if (sound_off.load() == 0)
+            sfx_play(sfx_sample[t.sample], 15, sfx_length(t.sample, t.length));
     }
     return false;
 }

@@ -3,6 +3,7 @@
 // of an attempt (exit, crash, time-out) and of a game (game over, victory, Esc).
 #include "game/game.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "game/panel.h"
@@ -68,6 +69,22 @@ static void wait_key_animating() {
     while (!msg_poll()) objs_animate();
 }
 
+// The level's cell map could not be allocated: the builder's message, which went to the
+// console hidden since start-up, on the screen and on standard error; a key goes back to
+// the menu.
+static void level_no_memory() {
+    std::fprintf(stderr, "tqworm: level %d \"%.31s\": error allocating plane/span data\n",
+                 int(cur_scene - scene_table) + 1, cur_scene->name);
+    v_bigtext(256, 128, 26, "OUT OF MEMORY");
+    pen_color = 163;
+    pen_x = 256;
+    pen_y = 158;
+    pen_w = 320;
+    v_hline();
+    v_text(256, 164, 18, "! error allocating plane/span data\nthe level cannot be played");
+    key_flush_wait();
+}
+
 // The level's title; false when the level cannot be played (no planes, no cell map).
 static bool level_title() {
     scoring = 1;
@@ -77,6 +94,7 @@ static bool level_title() {
     char music[17] = {};
     std::memcpy(music, cur_scene->music, 16);
     tkm_play(music);
+    if (!cell_map && cur_scene->plane_count != 0) level_no_memory();
     if (!cell_map || cur_scene->plane_count == 0) return false;
     char name[33] = {};
     std::memcpy(name, cur_scene->name, 32);
@@ -204,7 +222,7 @@ uint8_t play_pass() {
     uint8_t c = *cell_at(head.plane, head.col, head.row);
     if (c == KIND_CHARGE) {
         grow_pending = uint8_t(grow_pending + cur_scene->growth);
-        sfx_play(sfx_sample[SFX_BOOST], 15, 22100);
+        sfx_play(sfx_sample[SFX_BOOST], 15, sfx_length(SFX_BOOST, 22100));
         if (charges_left > 0) {
             charges_left--;
             panel_update(PANEL_CHARGES);
@@ -227,7 +245,7 @@ uint8_t play_pass() {
     if (score > next_life) {
         lives++;
         next_life = score + 5000;
-        sfx_play(sfx_sample[SFX_XTRALIFE], 15, 11025);
+        sfx_play(sfx_sample[SFX_XTRALIFE], 15, sfx_length(SFX_XTRALIFE, 11025));
         panel_update(PANEL_LIVES);
     }
     straight_steps = uint16_t(straight_steps + scoring);
@@ -312,7 +330,7 @@ void play_game() {
             case END_RESTART:
                 break;
             case END_EXIT:
-                sfx_play(sfx_sample[SFX_EXIT], 15, 11025);
+                sfx_play(sfx_sample[SFX_EXIT], 15, sfx_length(SFX_EXIT, 11025));
                 exit_bonus = time_left + 2u * worm_length + charge_timer;
                 worm_retract();
                 if (!scoring) break;
@@ -326,7 +344,7 @@ void play_game() {
                 title = true;
                 break;
             case END_DEATH:
-                sfx_play(sfx_sample[SFX_DEATH], 15, 11438);
+                sfx_play(sfx_sample[SFX_DEATH], 15, sfx_length(SFX_DEATH, 11438));
                 worm_retract();
                 if (time_left == 0) timeout_box();
                 if (lives > 0) {

@@ -72,7 +72,8 @@ void panel_update(uint8_t flags) {
         if (time_left < 11) {
             pen_color = 52;
             // The alarm ticks once a second; redraws for other reasons stay silent.
-            if (!(flags & PANEL_TIME_QUIET)) sfx_play(sfx_sample[SFX_TICK], 14, 2205);
+            if (!(flags & PANEL_TIME_QUIET))
+                sfx_play(sfx_sample[SFX_TICK], 14, sfx_length(SFX_TICK, 2205));
         }
         std::snprintf(text, sizeof text, "%u:%u", unsigned(charge_timer), unsigned(time_left));
         panel_field(&time_w, 88, text);

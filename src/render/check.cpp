@@ -9,10 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "archive/rhf.h"
 #include "render/build.h"
-#include "shell/console.h"
-#include "shell/settings.h"
 #include "video/bind.h"
 #include "video/video.h"
 #include "world/levels.h"
@@ -376,6 +373,8 @@ int scene_check(scene* s, int level, int mode, check_report* out) {
             }
         }
     }
+    // The panel shows the time as an unsigned number: -5 would be 65531 seconds.
+    if (s->time < 0) add(out, "time %d is below 0", s->time);
     if (mode != CHECK_FULL) return out->count;
 
     if (start_ok && teleports_ok) {
@@ -425,7 +424,7 @@ int scene_check(scene* s, int level, int mode, check_report* out) {
     }
     if (s->obj_count + 2 > MAX_OBJS)
         add(out, "%d objects leave no room for the charge and the exit", s->obj_count);
-    if (s->time < 1) add(out, "time %d leaves no time to play", s->time);
+    if (s->time == 0) add(out, "time 0 leaves no time to play");
     if (s->charges < 1) add(out, "charges %d: the exit never opens", s->charges);
     // The worm's pending growth is a byte: a negative growth wraps to a huge one.
     if (s->growth < 0 || s->growth > 255)
@@ -457,62 +456,4 @@ int scene_check(scene* s, int level, int mode, check_report* out) {
             add(out, "teleports and displays beyond %d objects were left out", int(MAX_OBJS));
     }
     return out->count;
-}
-
-namespace {
-
-// A start-up refusal of the levels: on the console as start-up reports it, and on standard
-// error, where a modder running the game from a shell sees it after the window has gone.
-[[noreturn]] void levels_fatal(const char* text) {
-    const char* what = text;
-    while (*what == '\n' || *what == '!' || *what == ' ') what++;
-    std::fprintf(stderr, "tqworm: %s", what);
-    fatal_error(text);
-}
-
-}  // namespace
-
-void levels_verify() {
-    if (levels_overflow || scene_count > MAX_SCENES - 1) {
-        char text[96];
-        std::snprintf(text, sizeof text, "\n! too many levels: at most %d fit beside the demo\n",
-                      MAX_SCENES - 1);
-        levels_fatal(text);
-    }
-    if (scene_count == 0) levels_fatal("\n! no levels to play\n");
-    for (uint16_t i = 0; i < scene_count; i++) {
-        check_report r;
-        if (scene_check(&scene_table[i], i, CHECK_LOAD, &r)) {
-            char text[200];
-            std::snprintf(text, sizeof text, "\n! level %d \"%.31s\": %s\n", i + 1,
-                          scene_table[i].name, r.lines[0]);
-            levels_fatal(text);
-        }
-    }
-}
-
-void levels_startup() {
-    con_print(". processing levels...");
-    if (ext_file_set) {
-        script_echo = 1;
-        uint8_t r = script_load(ext_file);
-        script_echo = 0;
-        if (r == ST_END && !levels_overflow && !world_nomem) {
-            // Why first, naming the file and its line, then the refusal itself.
-            char why[300];
-            script_error_text(ext_file, why, sizeof why);
-            std::fprintf(stderr, "tqworm: %s\n", why);
-            con_printf("\n! %s\n", why);
-            fatal_error("! syntax error in external file\n");
-        }
-    } else {
-        uint32_t size = 0;
-        const uint8_t* stream = rhf_find_sized("LEVELS.DAT", &size);
-        if (!stream) levels_fatal("\n! LEVELS.DAT not found\n");
-        levels_unpack(stream, size);
-    }
-    if (world_nomem) levels_fatal("\n! out of memory\n");
-    levels_verify();
-    con_print("OK\n");
-    if (!demo_scene()) fatal_error("! out of memory\n");
 }

@@ -18,12 +18,3 @@ enum : int { CHECK_LOAD = 0, CHECK_FULL = 1 };
 // of problems. CHECK_LOAD finds only what would break the program; CHECK_FULL adds the
 // first steps, teleport targets, room for the charges and the exit, and field sizes.
 int scene_check(scene* s, int level, int mode, check_report* out);
-
-// Start-up: checks every level in the table (all but the demonstration scene, which is
-// appended after) and ends with a fatal message naming the first level in fault; a table
-// with too many levels or none at all is refused too.
-void levels_verify();
-
-// Start-up steps 10 and 11: ". processing levels...", the levels from the external script
-// or from "LEVELS.DAT", their checks, "OK", then the demonstration scene.
-void levels_startup();

@@ -89,11 +89,26 @@ void con_printf(const char* fmt, ...) {
     va_end(again);
 }
 
-void fatal_error(const char* text) {
+uint8_t fatal_pending = 0;
+
+void fatal_error_why(const char* text, const char* why) {
+    // Standard error first: a script or launcher sees the reason even if the window goes.
+    std::fprintf(stderr, "tqworm: %s\n", why);
+    std::fflush(stderr);
+    fatal_pending = 1;
     con_print(text);
     con_print("  press any key to exit...\n");
     key_wait();
-    plat_exit(0);
+    plat_exit(1);
+}
+
+void fatal_error(const char* text) {
+    // "\n! rhf_open failed\n" says "rhf_open failed" on standard error.
+    std::string why = text;
+    size_t from = why.find_first_not_of("\n! ");
+    why.erase(0, from == std::string::npos ? why.size() : from);
+    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    fatal_error_why(text, why.c_str());
 }
 
 void soft_error(const char* text) {

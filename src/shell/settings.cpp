@@ -30,7 +30,8 @@ std::atomic<uint8_t> sound_off{0};
 const char* tok_cursor = nullptr;
 char tok_buf[128] = {};
 
-char ext_file[128] = {};
+char ext_file[EXT_FILE_SIZE] = {};
+uint8_t ext_file_long = 0;
 uint8_t ext_file_set = 0;
 
 uint8_t cmdline_report = 0;
@@ -210,25 +211,33 @@ static void tok_store(const char* begin, const char* end) {
     tok_buf[n] = 0;
 }
 
-bool next_token() {
-    if (!tok_cursor) return false;
-    const char* p = tok_cursor;
+// Finds the next word from p: [*begin, *end) is its text (without quotes), *after where
+// the scan goes on. False when only separators are left (*after at the end).
+static bool tok_word(const char* p, const char** begin, const char** end, const char** after) {
     while (*p && tok_separator(*p)) ++p;
     if (!*p) {
-        tok_cursor = p;
+        *after = p;
         return false;
     }
     if (*p == '"') {
-        const char* begin = ++p;
+        *begin = ++p;
         while (*p && *p != '"' && *p != '\n' && *p != '\r') ++p;
-        tok_store(begin, p);
+        *end = p;
         if (*p == '"') ++p;
     } else {
-        const char* begin = p;
+        *begin = p;
         while (*p && !tok_separator(*p)) ++p;
-        tok_store(begin, p);
+        *end = p;
     }
-    tok_cursor = p;
+    *after = p;
+    return true;
+}
+
+bool next_token() {
+    if (!tok_cursor) return false;
+    const char *begin, *end;
+    if (!tok_word(tok_cursor, &begin, &end, &tok_cursor)) return false;
+    tok_store(begin, end);
     return true;
 }
 
@@ -237,12 +246,18 @@ void cmdline_scan(const char* cmd_line) {
     while (next_token()) {
         if (tok_buf[0] != '-') continue;
         if (std::strcmp(tok_buf + 1, "file") == 0) {
-            // Whatever comes next is the name; with no next word the buffer still holds
-            // "-file", and that becomes the name.
-            next_token();
-            std::memcpy(ext_file, tok_buf, sizeof ext_file);
-            ext_file[sizeof ext_file - 1] = 0;
-            con_printf("* using external file: %s\n", ext_file);
+            // Whatever comes next is the name, taken whole (the token keeps 127 characters
+            // only); with no next word the buffer still holds "-file", and that becomes
+            // the name. A name too long for any path is refused at start-up.
+            const char *begin = tok_buf, *end = tok_buf + std::strlen(tok_buf);
+            tok_word(tok_cursor, &begin, &end, &tok_cursor);
+            size_t n = size_t(end - begin);
+            ext_file_long = n > sizeof ext_file - 1;
+            if (ext_file_long) n = 0;
+            std::memmove(ext_file, begin, n);
+            ext_file[n] = 0;
+            tok_store(begin, end);
+            if (!ext_file_long) con_printf("* using external file: %s\n", ext_file);
             ext_file_set = static_cast<uint8_t>(ext_file_set + 1);
         } else if (std::strcmp(tok_buf + 1, "nosound") == 0) {
             con_print("* sound is disabled\n");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -46,8 +47,12 @@ extern const char* tok_cursor;
 extern char tok_buf[128];
 bool next_token();
 
-// External level-script file named with -file (used whole, whatever its length).
-extern char ext_file[128];
+// External level-script file named with -file, used whole: any name a path can have.
+constexpr size_t EXT_FILE_SIZE = 4096;
+extern char ext_file[EXT_FILE_SIZE];
+// Set when the last -file name was longer than that (ext_file is then empty): start-up
+// refuses it.
+extern uint8_t ext_file_long;
 extern uint8_t ext_file_set;
 void cmdline_scan(const char* cmd_line);
 // 1: cmdline_scan reports options it does not know on standard error (start-up sets it).

@@ -6,7 +6,9 @@
 void sfx_play(const uint8_t* sample, uint8_t ch, uint32_t length) {
     if (sound_off.load() != 0) return;
     if (ch >= MIX_CHANNELS || !channels) return;
-    // An archive entry shorter than the effect's fixed length plays to its end only;
+    // An archive entry shorter than the effect's fixed length plays to its end only (the
+    // callers pass the length of the sample's own entry, since entries may share an
+    // offset; here the longest entry at that offset bounds it to the archive's bytes);
     // bytes from outside the archive are the caller's own and taken at their length.
     bool in_archive =
         sample && rhf_data && sample >= rhf_data && sample <= rhf_data + rhf_data_size;

@@ -16,6 +16,8 @@ const uint8_t* ca_img[24];
 const uint8_t* ea_img[12];
 redefine_step redefine_steps[12];
 const uint8_t* sfx_sample[5];
+uint32_t sfx_sample_size[5];
+const char* obj_patch_fault = nullptr;
 
 namespace {
 
@@ -88,6 +90,7 @@ int obj_patch() {
     static binding list[MAX_BINDINGS];
     int n = list_bindings(list, MAX_BINDINGS);
     int ok = 1;
+    obj_patch_fault = nullptr;
     for (int i = 0; i < n; i++) {
         uint32_t size = 0;
         uint8_t* p = rhf_find_sized(list[i].name, &size);
@@ -99,6 +102,9 @@ int obj_patch() {
         else if (good && list[i].kind == BIND_FONT)
             good = font_big_valid(p, size);
         *list[i].slot = good ? p : nullptr;
+        for (int k = 0; k < 5; k++)
+            if (list[i].slot == &sfx_sample[k]) sfx_sample_size[k] = good ? size : 0;
+        if (!good && ok) obj_patch_fault = list[i].name;
         if (!good) ok = 0;
     }
     return ok;

@@ -15,9 +15,19 @@ struct redefine_step {
 };
 extern redefine_step redefine_steps[12];
 extern const uint8_t* sfx_sample[5];
+// The size of each effect's own archive entry: entries may share an offset, so the
+// sample's address alone does not tell where it ends.
+extern uint32_t sfx_sample_size[5];
 enum : uint8_t { SFX_BOOST = 0, SFX_TICK = 1, SFX_EXIT = 2, SFX_XTRALIFE = 3, SFX_DEATH = 4 };
 
+// The length to play of effect k: its fixed length, or less where its entry is shorter.
+inline uint32_t sfx_length(uint8_t k, uint32_t fixed) {
+    return k < 5 && sfx_sample_size[k] < fixed ? sfx_sample_size[k] : fixed;
+}
+
 int obj_patch();
+// The first entry name the last obj_patch could not bind (missing or damaged), or none.
+extern const char* obj_patch_fault;
 
 // Every entry name that obj_patch looks up, in binding order (for tools and tests).
 int obj_patch_names(const char* names[], int max);

@@ -8,7 +8,8 @@
 int main(int argc, char** argv) {
     std::string text = plat_cmdline_text(argc, argv);
     int code = WinMain(nullptr, nullptr, text.c_str(), 1);
-    // WinMain comes back only when the window could not be opened (the reason is on
-    // standard error by then): a failure for whoever started the program.
-    return code != 0 || sdl_window ? code : 1;
+    // WinMain comes back without a window after answering --help or --version (a success)
+    // and when the window could not be opened (the reason is on standard error by then):
+    // a failure for whoever started the program.
+    return sdl_window_failed ? 1 : code;
 }

@@ -12,6 +12,8 @@
 
 extern SDL_Window* sdl_window;      // the one window, null until plat_window_open
 extern SDL_Renderer* sdl_renderer;  // its renderer, null with it
+// Set when plat_window_open could not open the window (its reason is on standard error).
+extern bool sdl_window_failed;
 
 // What the window shows (sdl_present.cpp presents it, sdl_display.cpp opens the display).
 extern plat_con_surface sdl_con;       // the start-up console's pixels

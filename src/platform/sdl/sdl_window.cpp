@@ -78,15 +78,19 @@ bool sdl_video_init() {
     return true;
 }
 
+bool sdl_window_failed = false;
+
 int plat_window_open(const char* title, int width, int height) {
     if (!sdl_video_init()) {
         std::fprintf(stderr, "tqworm: cannot open the window: %s\n", SDL_GetError());
+        sdl_window_failed = true;
         return 0;
     }
     sdl_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                   height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!sdl_window) {
         std::fprintf(stderr, "tqworm: cannot open the window: %s\n", SDL_GetError());
+        sdl_window_failed = true;
         return 0;
     }
     sdl_renderer = sdl_renderer_create(sdl_window);
@@ -96,6 +100,7 @@ int plat_window_open(const char* title, int width, int height) {
         SDL_DestroyWindow(sdl_window);
         sdl_renderer = nullptr;
         sdl_window = nullptr;
+        sdl_window_failed = true;
         return 0;
     }
     SDL_StartTextInput();
