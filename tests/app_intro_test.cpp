@@ -280,7 +280,7 @@ TEST_P(VideoFarewell, TitleAndNoteOnAClearedScreen) {
     use_screen(s);
     std::vector<uint8_t> font = block_font();
     font_big = font.data();
-    v_farewell();
+    app_farewell();
     font_big = nullptr;
     EXPECT_EQ(s.at(0, 0), 0);
     EXPECT_EQ(s.at(128, 100), GLYPH);

@@ -136,9 +136,9 @@ TEST_F(Menu, EveryPageKeepsItsHelpLinesClearOfTheBrackets) {
             int help = 630 - 8 * int(std::strlen(m->help));
             EXPECT_GT(help, bracket + 2) << "the help line runs into the bracket";
             // Value items leave room for their widget before column 352.
-            if (m->kind == KIND_MASTER_VOLUME || m->kind == KIND_MUSIC_VOLUME ||
-                m->kind == KIND_SFX_VOLUME || m->kind == KIND_CONTROL_TYPE ||
-                m->kind == KIND_MIX_BUFFER) {
+            if (m->kind == ITEM_MASTER_VOLUME || m->kind == ITEM_MUSIC_VOLUME ||
+                m->kind == ITEM_SFX_VOLUME || m->kind == ITEM_CONTROL_TYPE ||
+                m->kind == ITEM_MIX_BUFFER) {
                 EXPECT_LE(bracket, 352);
             }
         }

@@ -154,7 +154,7 @@ static void sound_startup() {
 
 void quit_path() {
     settings_write();
-    v_farewell();
+    app_farewell();
     uint32_t start = ticks.load();
     while (ticks.load() - start < 500) {
         if (msg_poll() != 0) break;
@@ -266,8 +266,8 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
     rnd_seed();
 
     // 15-18, then the intro.
-    v_startup();
-    v_intro();
+    app_display_startup();
+    app_intro();
 
     // The main menu and games in turn until the menu's quit choice.
     for (;;) {

@@ -13,10 +13,10 @@ struct rhf_entry {
 };
 static_assert(sizeof(rhf_entry) == 48);
 
-extern uint32_t rhf_data_size;
-extern uint16_t rhf_count;
-extern rhf_entry* rhf_dir;
-extern uint8_t* rhf_data;
+extern uint32_t rhf_data_size;  // bytes of rhf_data
+extern uint16_t rhf_count;      // entries of rhf_dir
+extern rhf_entry* rhf_dir;      // the directory as loaded
+extern uint8_t* rhf_data;       // every entry's bytes, at its offset
 
 uint32_t rhf_open(const char* file_name);
 // The same on a stream opened by the caller (a file, or memory for the fuzz target);

@@ -7,4 +7,4 @@ void help_show();
 
 // The labels beside the cubes, for tests.
 extern const char help_labels_en[];
-extern const char help_labels_ru[];
+extern const char* const help_labels_ru;  // the same in Russian (code page 1251)

@@ -110,20 +110,20 @@ void menu_mark(const menu_item& item) {
     pen_x = x - 5 + width;
     pen_y = y + 11;
     switch (item.kind) {
-        case KIND_MASTER_VOLUME:
+        case ITEM_MASTER_VOLUME:
             menu_slider(master_volume, 1, 15);
             break;
-        case KIND_MUSIC_VOLUME:
+        case ITEM_MUSIC_VOLUME:
             menu_slider(music_volume.load(), 4, 16);
             break;
-        case KIND_SFX_VOLUME:
+        case ITEM_SFX_VOLUME:
             menu_slider(sfx_volume.load(), 4, 16);
             break;
-        case KIND_CONTROL_TYPE:
+        case ITEM_CONTROL_TYPE:
             menu_field(control_type == CONTROL_RELATIVE ? "RELATIVE" : "ABSOLUTE");
             break;
 #ifndef TQ_V110
-        case KIND_MIX_BUFFER:
+        case ITEM_MIX_BUFFER:
             menu_field(mix_buffer_text());
             break;
 #endif
@@ -213,7 +213,7 @@ void menu_scope(uint16_t x, uint16_t y) {
 // the same record when there is none.
 static const menu_item* menu_step(const menu_item* at, int dir) {
     for (const menu_item* m = at + dir; dir < 0 ? m > cur_menu : m->label != nullptr; m += dir)
-        if (m->kind != 0) return m;
+        if (m->kind != ITEM_TITLE) return m;
     return at;
 }
 

@@ -4,30 +4,46 @@
 
 #include <cstdint>
 
-// One line of a menu page. Record 0 is the title (kind 0); a record without a label
-// ends the page. Kind 0 lines cannot be highlighted; other kinds say what the item does.
+// One line of a menu page. Record 0 is the title (ITEM_TITLE); a record without a label
+// ends the page. Title lines cannot be highlighted; other kinds say what the item does.
 struct menu_item {
     uint16_t x;
     uint16_t y;
-    uint16_t kind;
+    uint16_t kind;      // a menu_item_kind
     const char* label;  // big font
     const char* help;   // small font, Windows-1251, ending at column 630 while highlighted
 };
 
-// Item kinds with a widget beside the label.
-enum : uint16_t {
-    KIND_MASTER_VOLUME = 9,
-    KIND_MUSIC_VOLUME = 10,
-    KIND_SFX_VOLUME = 11,
-    KIND_CONTROL_TYPE = 14,
-    KIND_MIX_BUFFER = 32,
+// What an item does. The volumes, the control type and the mix buffer have a widget beside
+// the label.
+enum menu_item_kind : uint16_t {
+    ITEM_TITLE = 0,
+    ITEM_START_GAME = 1,
+    ITEM_SOUND_SETUP = 2,
+    ITEM_KEYBOARD_SETUP = 3,
+    ITEM_HELP = 4,
+    ITEM_HIGH_SCORES = 5,
+    ITEM_CREDITS = 6,
+    ITEM_QUIT = 7,
+    ITEM_BACK_TO_MAIN = 8,  // BACK of the sound, keyboard and credits pages
+    ITEM_MASTER_VOLUME = 9,
+    ITEM_MUSIC_VOLUME = 10,
+    ITEM_SFX_VOLUME = 11,
+    ITEM_TEST_MUSIC = 12,
+    ITEM_TEST_SFX = 13,
+    ITEM_CONTROL_TYPE = 14,
+    ITEM_REDEFINE_KEYS = 15,
+    ITEM_SONG_FIRST = 16,  // ..ITEM_SONG_LAST: a song of the music test
+    ITEM_SONG_LAST = 25,
+    ITEM_BACK_TO_SOUND = 26,  // BACK of the music and effect tests
+    ITEM_SFX_FIRST = 27,      // ..ITEM_SFX_LAST: an effect of the effect test
+    ITEM_SFX_LAST = 31,
+    ITEM_MIX_BUFFER = 32,  // not in the V1.10 build
+    ITEM_INFO = 128,       // a line that does nothing (the credits)
 };
 
-// The page being shown; none leaves the menu.
-extern const menu_item* cur_menu;
-
-// The version text drawn on the main page.
-extern const char* const menu_version;
+extern const menu_item* cur_menu;       // the page being shown; null leaves the menu
+extern const char* const menu_version;  // "V1.11" (V1.10 build: "V1.10"), on the main page
 
 void menu_draw();
 // The stripes of the page's right half, into v_back (the help screen has them too).

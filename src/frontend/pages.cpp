@@ -10,6 +10,7 @@
 #include "frontend/songs.h"
 #include "game/game.h"
 #include "platform/platform.h"
+#include "shell/cp1251.h"
 #include "shell/keyboard.h"
 #include "shell/settings.h"
 #include "shell/timer.h"
@@ -18,19 +19,18 @@
 #include "video/text.h"
 #include "video/video.h"
 
-// Help lines in code page 1251.
-#define RU_BACK "\xE2\xEE\xE7\xE2\xF0\xE0\xF2"  // "return"
+// Help lines, drawn in code page 1251.
+#define RU_BACK u8"возврат"_cp1251
 
 const menu_item main_page[] = {
-    {140, 94, 0, "TORQUAL RUDO VODEDOVEV", nullptr},
-    {140, 154, 1, "START GAME", "\xED\xE0\xF7\xE0\xF2\xFC \xE8\xE3\xF0\xF3"},
-    {140, 184, 2, "SOUND SETUP", "\xED\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE0 \xE7\xE2\xF3\xEA\xE0"},
-    {140, 214, 3, "KEYBOARD SETUP",
-     "\xED\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE0 \xF3\xEF\xF0\xE0\xE2\xEB\xE5\xED\xE8\xFF"},
-    {140, 244, 4, "HELP", "\xEF\xEE\xEC\xEE\xF9\xFC"},
-    {140, 274, 5, "HIGH SCORES", "\xF2\xE0\xE1\xEB\xE8\xF6\xE0 \xF0\xE5\xEA\xEE\xF0\xE4\xEE\xE2"},
-    {140, 304, 6, "CREDITS", "PLW"},
-    {140, 364, 7, "QUIT", "\xE2\xFB\xF5\xEE\xE4"},
+    {140, 94, ITEM_TITLE, "TORQUAL RUDO VODEDOVEV", nullptr},
+    {140, 154, ITEM_START_GAME, "START GAME", u8"начать игру"_cp1251},
+    {140, 184, ITEM_SOUND_SETUP, "SOUND SETUP", u8"настройка звука"_cp1251},
+    {140, 214, ITEM_KEYBOARD_SETUP, "KEYBOARD SETUP", u8"настройка управления"_cp1251},
+    {140, 244, ITEM_HELP, "HELP", u8"помощь"_cp1251},
+    {140, 274, ITEM_HIGH_SCORES, "HIGH SCORES", u8"таблица рекордов"_cp1251},
+    {140, 304, ITEM_CREDITS, "CREDITS", "PLW"},
+    {140, 364, ITEM_QUIT, "QUIT", u8"выход"_cp1251},
     {0, 0, 0, nullptr, nullptr},
 };
 
@@ -41,34 +41,32 @@ constexpr uint16_t SOUND_Y = 108, MIX_ROW = 0;
 constexpr uint16_t SOUND_Y = 93, MIX_ROW = 30;
 #endif
 const menu_item sound_page[] = {
-    {140, SOUND_Y, 0, "SOUND SETUP", nullptr},
-    {140, SOUND_Y + 60, 9, "MASTER VOLUME",
-     "\xEE\xE1\xF9\xE0\xFF \xE3\xF0\xEE\xEC\xEA\xEE\xF1\xF2\xFC"},
-    {140, SOUND_Y + 90, 10, "MUSIC VOLUME",
-     "\xE3\xF0\xEE\xEC\xEA\xEE\xF1\xF2\xFC \xEC\xF3\xE7\xFB\xEA\xE8"},
-    {140, SOUND_Y + 120, 11, "SOUND FX VOLUME",
-     "\xE3\xF0\xEE\xEC\xEA\xEE\xF1\xF2\xFC \xFD\xF4\xF4\xE5\xEA\xF2\xEE\xE2"},
+    {140, SOUND_Y, ITEM_TITLE, "SOUND SETUP", nullptr},
+    {140, SOUND_Y + 60, ITEM_MASTER_VOLUME, "MASTER VOLUME", u8"общая громкость"_cp1251},
+    {140, SOUND_Y + 90, ITEM_MUSIC_VOLUME, "MUSIC VOLUME", u8"громкость музыки"_cp1251},
+    {140, SOUND_Y + 120, ITEM_SFX_VOLUME, "SOUND FX VOLUME", u8"громкость эффектов"_cp1251},
 #ifndef TQ_V110
-    {140, SOUND_Y + 150, 32, "MIX BUFFER SIZE",
-     "\xF0\xE0\xE7\xEC\xE5\xF0 \xE7\xE2\xF3\xEA\xEE\xE2\xEE\xE3\xEE \xE1\xF3\xF4\xE5\xF0\xE0"},
+    {140, SOUND_Y + 150, ITEM_MIX_BUFFER, "MIX BUFFER SIZE", u8"размер звукового буфера"_cp1251},
 #endif
-    {140, SOUND_Y + 150 + MIX_ROW, 12, "TEST MUSIC",
-     "\xEF\xF0\xEE\xE2\xE5\xF0\xEA\xE0 \xEC\xF3\xE7\xFB\xEA\xE8"},
-    {140, SOUND_Y + 180 + MIX_ROW, 13, "TEST SOUND FX",
-     "\xEF\xF0\xEE\xE2\xE5\xF0\xEA\xE0 \xFD\xF4\xF4\xE5\xEA\xF2\xEE\xE2"},
-    {140, SOUND_Y + 240 + MIX_ROW, 8, "BACK", RU_BACK},
+    {140, SOUND_Y + 150 + MIX_ROW, ITEM_TEST_MUSIC, "TEST MUSIC", u8"проверка музыки"_cp1251},
+    {140, SOUND_Y + 180 + MIX_ROW, ITEM_TEST_SFX, "TEST SOUND FX", u8"проверка эффектов"_cp1251},
+    {140, SOUND_Y + 240 + MIX_ROW, ITEM_BACK_TO_MAIN, "BACK", RU_BACK},
     {0, 0, 0, nullptr, nullptr},
 };
 
-// Song items carry kinds 16..25 (not in row order); the row says which song plays.
-constexpr uint16_t SONG_KINDS[SONG_COUNT] = {16, 18, 17, 19, 20, 21, 22, 23, 24, 25};
+// Song items carry kinds ITEM_SONG_FIRST..ITEM_SONG_LAST (not in row order); the row says
+// which song plays.
+constexpr uint16_t SONG_KINDS[SONG_COUNT] = {
+    ITEM_SONG_FIRST,     ITEM_SONG_FIRST + 2, ITEM_SONG_FIRST + 1, ITEM_SONG_FIRST + 3,
+    ITEM_SONG_FIRST + 4, ITEM_SONG_FIRST + 5, ITEM_SONG_FIRST + 6, ITEM_SONG_FIRST + 7,
+    ITEM_SONG_FIRST + 8, ITEM_SONG_LAST};
 
 static const menu_item song_item(int i) {
     return {140, uint16_t(89 + 30 * i), SONG_KINDS[i], song_table[i].label, song_table[i].credit};
 }
 
 const menu_item music_page[] = {
-    {140, 29, 0, "TEST MUSIC", nullptr},
+    {140, 29, ITEM_TITLE, "TEST MUSIC", nullptr},
     song_item(0),
     song_item(1),
     song_item(2),
@@ -79,31 +77,31 @@ const menu_item music_page[] = {
     song_item(7),
     song_item(8),
     song_item(9),
-    {140, 419, 26, "BACK", RU_BACK},
+    {140, 419, ITEM_BACK_TO_SOUND, "BACK", RU_BACK},
     {0, 0, 0, nullptr, nullptr},
 };
 
 const menu_item sfx_page[] = {
-    {140, 108, 0, "TEST SOUND FX", nullptr},
-    {140, 168, 27, "CHARGE", "\xE7\xE0\xF0\xFF\xE4"},
-    {140, 198, 28, "ALARM TICK", "\xEF\xEE\xF1\xEB\xE5\xE4\xED\xE8\xE9 \xEE\xF2\xF1\xF7\xE5\xF2"},
-    {140, 228, 29, "SCENE EXIT", "\xE2\xFB\xF5\xEE\xE4 \xF1 \xF3\xF0\xEE\xE2\xED\xFF"},
-    {140, 258, 30, "RUDO DEATH", "\xE3\xE8\xE1\xE5\xEB\xFC \xF7\xE5\xF0\xE2\xFF"},
-    {140, 288, 31, "EXTRA LIFE", "\xED\xEE\xE2\xE0\xFF \xE6\xE8\xE7\xED\xFC"},
-    {140, 348, 26, "BACK", RU_BACK},
+    {140, 108, ITEM_TITLE, "TEST SOUND FX", nullptr},
+    {140, 168, ITEM_SFX_FIRST, "CHARGE", u8"заряд"_cp1251},
+    {140, 198, ITEM_SFX_FIRST + 1, "ALARM TICK", u8"последний отсчет"_cp1251},
+    {140, 228, ITEM_SFX_FIRST + 2, "SCENE EXIT", u8"выход с уровня"_cp1251},
+    {140, 258, ITEM_SFX_FIRST + 3, "RUDO DEATH", u8"гибель червя"_cp1251},
+    {140, 288, ITEM_SFX_FIRST + 4, "EXTRA LIFE", u8"новая жизнь"_cp1251},
+    {140, 348, ITEM_BACK_TO_SOUND, "BACK", RU_BACK},
     {0, 0, 0, nullptr, nullptr},
 };
 
 const menu_item keyboard_page[] = {
-    {140, 124, 0, "KEYBOARD SETUP", nullptr},
-    {140, 184, 14, "CONTROL TYPE", "\xF2\xE8\xEF \xF3\xEF\xF0\xE0\xE2\xEB\xE5\xED\xE8\xFF"},
-    {140, 214, 15, "REDEFINE KEYS",
-     "\xEF\xE5\xF0\xE5\xED\xE0\xE7\xED\xE0\xF7\xE8\xF2\xFC \xEA\xEB\xE0\xE2\xE8\xF8\xE8"},
-    {140, 244, 8, "BACK", RU_BACK},
+    {140, 124, ITEM_TITLE, "KEYBOARD SETUP", nullptr},
+    {140, 184, ITEM_CONTROL_TYPE, "CONTROL TYPE", u8"тип управления"_cp1251},
+    {140, 214, ITEM_REDEFINE_KEYS, "REDEFINE KEYS", u8"переназначить клавиши"_cp1251},
+    {140, 244, ITEM_BACK_TO_MAIN, "BACK", RU_BACK},
     {0, 0, 0, nullptr, nullptr},
 };
 
-// The effect of each test item (kinds 27..31): its sample and length in bytes.
+// The effect of each test item (ITEM_SFX_FIRST..ITEM_SFX_LAST): its sample and length in
+// bytes.
 struct sfx_test {
     uint8_t sample;
     uint32_t length;
@@ -116,52 +114,52 @@ constexpr sfx_test SFX_TESTS[5] = {
 bool menu_enter(const menu_item& item) {
     uint16_t kind = item.kind;
     switch (kind) {
-        case 1:
+        case ITEM_START_GAME:
             game_new();
             cur_menu = nullptr;
             return true;
-        case 2:
-        case 26:
+        case ITEM_SOUND_SETUP:
+        case ITEM_BACK_TO_SOUND:
             cur_menu = sound_page;
             return true;
-        case 3:
+        case ITEM_KEYBOARD_SETUP:
             cur_menu = keyboard_page;
             return true;
-        case 4:
+        case ITEM_HELP:
             help_show();
             return true;
-        case 5:
+        case ITEM_HIGH_SCORES:
             hs_show();
             return true;
-        case 6:
+        case ITEM_CREDITS:
             cur_menu = credits_page;
             return true;
-        case 7:
+        case ITEM_QUIT:
             quit_flag = 1;
             cur_menu = nullptr;
             return true;
-        case 8:
+        case ITEM_BACK_TO_MAIN:
             cur_menu = main_page;
             return true;
-        case 12:
+        case ITEM_TEST_MUSIC:
             cur_menu = music_page;
             return true;
-        case 13:
+        case ITEM_TEST_SFX:
             cur_menu = sfx_page;
             return true;
-        case KIND_CONTROL_TYPE:
+        case ITEM_CONTROL_TYPE:
             control_type = control_type == CONTROL_RELATIVE ? CONTROL_ABSOLUTE : CONTROL_RELATIVE;
             return true;
-        case 15:
+        case ITEM_REDEFINE_KEYS:
             keys_redefine();
             return true;
         default:
             break;
     }
-    if (kind >= 16 && kind <= 25) {
+    if (kind >= ITEM_SONG_FIRST && kind <= ITEM_SONG_LAST) {
         if (sound_off.load() == 0) tkm_play(song_table[&item - music_page - 1].module);
-    } else if (kind >= 27 && kind <= 31) {
-        const sfx_test& t = SFX_TESTS[kind - 27];
+    } else if (kind >= ITEM_SFX_FIRST && kind <= ITEM_SFX_LAST) {
+        const sfx_test& t = SFX_TESTS[kind - ITEM_SFX_FIRST];
         if (sound_off.load() == 0)
             sfx_play(sfx_sample[t.sample], 15, sfx_length(t.sample, t.length));
     }
@@ -179,21 +177,21 @@ static uint8_t volume_step(uint8_t value, int dir, uint8_t step, uint8_t top) {
 
 static void menu_change(const menu_item& item, int dir) {
     switch (item.kind) {
-        case KIND_MASTER_VOLUME:
+        case ITEM_MASTER_VOLUME:
             master_volume = volume_step(master_volume, dir, 1, 15);
             ds_set_master_volume();
             break;
-        case KIND_MUSIC_VOLUME:
+        case ITEM_MUSIC_VOLUME:
             music_volume.store(volume_step(music_volume.load(), dir, 4, 64));
             break;
-        case KIND_SFX_VOLUME:
+        case ITEM_SFX_VOLUME:
             sfx_volume.store(volume_step(sfx_volume.load(), dir, 4, 64));
             break;
-        case KIND_CONTROL_TYPE:
+        case ITEM_CONTROL_TYPE:
             control_type = control_type == CONTROL_RELATIVE ? CONTROL_ABSOLUTE : CONTROL_RELATIVE;
             break;
 #ifndef TQ_V110
-        case KIND_MIX_BUFFER:
+        case ITEM_MIX_BUFFER:
             if (dir > 0 && mix_exp < 12) mix_set_exp(mix_exp + 1);
             if (dir < 0 && mix_exp > 10) mix_set_exp(mix_exp - 1);
             break;

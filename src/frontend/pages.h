@@ -6,9 +6,9 @@
 
 #include "frontend/menu.h"
 
-extern const menu_item main_page[];
-extern const menu_item sound_page[];
-extern const menu_item music_page[];
-extern const menu_item sfx_page[];
-extern const menu_item keyboard_page[];
-extern const menu_item credits_page[];
+extern const menu_item main_page[];      // START GAME ... QUIT
+extern const menu_item sound_page[];     // volumes, the mix buffer, the two tests
+extern const menu_item music_page[];     // one item per song
+extern const menu_item sfx_page[];       // one item per effect
+extern const menu_item keyboard_page[];  // control type, key redefinition
+extern const menu_item credits_page[];   // frontend/credits.cpp

@@ -11,4 +11,4 @@ struct song_info {
 };
 
 constexpr int SONG_COUNT = 10;
-extern const song_info song_table[SONG_COUNT];
+extern const song_info song_table[SONG_COUNT];  // in the music test's row order

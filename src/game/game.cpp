@@ -10,6 +10,7 @@
 #include "game/worm.h"
 #include "render/build.h"
 #include "render/draw.h"
+#include "shell/cp1251.h"
 #include "shell/keyboard.h"
 #include "shell/settings.h"
 #include "shell/timer.h"
@@ -35,20 +36,18 @@ uint8_t queue_in = 0, queue_out = 0;
 uint32_t next_step_at = 0, next_second_at = 0;
 void (*game_end_hook)() = nullptr;
 
-static const char timeout_ru[] = "\xE2\xF0\xE5\xEC\xFF \xE8\xF1\xF2\xE5\xEA\xEB\xEE";
+static const char* const timeout_ru = u8"время истекло"_cp1251;
 static const char victory_en[] = "CONGRATULATIONS!\nYOU HAVE FINISHED THE GAME.";
-static const char victory_ru[] =
-    "\xCF\xEE\xE7\xE4\xF0\xE0\xE2\xEB\xFF\xE5\xEC! \xC2\xFB \xEF\xF0\xEE\xF8\xEB\xE8 "
-    "\xE8\xE3\xF0\xF3.\n           PLW \xF1\xE0\xEB\xFE\xF2\xF3\xE5\xF2 \xC2\xE0\xEC!";
+static const char* const victory_ru =
+    u8"Поздравляем! Вы прошли игру.\n"
+    u8"           PLW салютует Вам!"_cp1251;
 static const char challenge_en[] =
     "SO, YOU KNOW THE SECRET OF TELEPORTS.\nYOU THINK YOU ARE SUCH A SMART ASS.\n"
     "NOW I WILL LET YOU PROVE IT...";
-static const char challenge_ru[] =
-    "\xC8\xF2\xE0\xEA, \xF2\xE5\xE1\xE5 \xE8\xE7\xE2\xE5\xF1\xF2\xE5\xED \xF1\xE5\xEA\xF0"
-    "\xE5\xF2 \xF2\xE5\xEB\xE5\xEF\xEE\xF0\xF2\xEE\xE2.\n\xD2\xFB \xF1\xF7\xE8\xF2\xE0\xE5"
-    "\xF8\xFC, \xF7\xF2\xEE \xF1\xEC\xEE\xE3 \xEE\xE1\xF5\xE8\xF2\xF0\xE8\xF2\xFC \xEC\xE5"
-    "\xED\xFF.\n\xD1\xE5\xE9\xF7\xE0\xF1 \xFF \xEF\xEE\xE7\xE2\xEE\xEB\xFE \xF2\xE5\xE1\xE5 "
-    "\xE4\xEE\xEA\xE0\xE7\xE0\xF2\xFC \xFD\xF2\xEE...";
+static const char* const challenge_ru =
+    u8"Итак, тебе известен секрет телепортов.\n"
+    u8"Ты считаешь, что смог обхитрить меня.\n"
+    u8"Сейчас я позволю тебе доказать это..."_cp1251;
 
 void game_new() {
     lives = 10;

@@ -3,19 +3,19 @@
 
 #include <cstdint>
 
-extern uint16_t levels_left;
-extern uint32_t score;
-extern uint16_t lives;
-extern uint32_t next_life;
-extern uint8_t scoring;  // 1 normal play, 0 training
-extern uint16_t charges_left;
-extern uint16_t time_left;
-extern uint8_t dead;
-extern uint32_t exit_bonus;
-extern uint16_t straight_steps;
-extern uint8_t turn_queue[4];
-extern uint8_t queue_in, queue_out;
-extern uint32_t next_step_at, next_second_at;
+extern uint16_t levels_left;         // levels after the current one
+extern uint32_t score;               // the game's score
+extern uint16_t lives;               // lives left
+extern uint32_t next_life;           // the score past which an extra life comes
+extern uint8_t scoring;              // 1 normal play, 0 training
+extern uint16_t charges_left;        // charges to eat before the exit shows
+extern uint16_t time_left;           // seconds on the panel
+extern uint8_t dead;                 // non-zero once this attempt ended in a death
+extern uint32_t exit_bonus;          // the score the last exit gave
+extern uint16_t straight_steps;      // scoring steps since the last turn (the challenge at 4000)
+extern uint8_t turn_queue[4];        // turns pressed and not yet stepped
+extern uint8_t queue_in, queue_out;  // its write and read positions, modulo 4
+extern uint32_t next_step_at, next_second_at;  // tick of the next worm step, of the next second
 
 // What one pass of the play loop ended with: play goes on, or how the attempt ended.
 enum : uint8_t { PLAY_ON, END_LEAVE, END_RESTART, END_EXIT, END_DEATH };

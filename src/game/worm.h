@@ -14,9 +14,9 @@ struct worm_pos {
     uint8_t dir;  // head: direction it entered its cell
 };
 
-extern worm_pos head, tail;
-extern uint8_t worm_dir, tail_dir, grow_pending;
-extern uint16_t worm_length, charge_timer;
+extern worm_pos head, tail;                       // the cells of the two ends
+extern uint8_t worm_dir, tail_dir, grow_pending;  // head and tail heading; cells to grow
+extern uint16_t worm_length, charge_timer;        // cells long; seconds of the charge countdown
 
 void head_step();
 // The worm as an attempt begins: head and tail on the scene's start (with none, the first

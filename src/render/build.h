@@ -17,12 +17,14 @@ struct span {
 constexpr int MAX_SPANS = 512;
 constexpr uint16_t LINK_OPEN = 0xFFFF;
 
-extern span* span_table;  // MAX_SPANS records
-extern uint16_t span_count;
+extern span* span_table;     // MAX_SPANS records
+extern uint16_t span_count;  // records in use, four per plane
+// Per cell of each plane's four edges (from plane::link_base): the span of the edge it
+// meets, or LINK_OPEN.
 extern uint16_t* edge_links;
-extern uint32_t link_count;
-extern int16_t x_origin, y_origin;
-extern scene* built_scene;  // the scene whose planes the spans refer to
+extern uint32_t link_count;         // entries of edge_links
+extern int16_t x_origin, y_origin;  // screen position of the scene's origin
+extern scene* built_scene;          // the scene whose planes the spans refer to
 
 int span_table_alloc();
 void scene_build(scene* s);

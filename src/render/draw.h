@@ -8,8 +8,8 @@ struct obj;
 
 // Hooks for what lies above this layer: the status panel's frame (drawn first into
 // v_back during play) and the sound-wave display of vis objects.
-extern void (*scene_panel_hook)();
-extern void (*scene_vis_hook)(uint32_t x, uint32_t y);
+extern void (*scene_panel_hook)();                      // game/: panel_frame
+extern void (*scene_vis_hook)(uint32_t x, uint32_t y);  // app/: the menus' sound scope
 
 void scene_draw(int play);
 void obj_draw_static(obj* o, int play);

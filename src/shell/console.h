@@ -6,7 +6,7 @@
 
 // 1028 + 255 * 18 bytes: header, offset table, 255 glyph records.
 constexpr uint32_t FONT_SMALL_SIZE = 1028 + 255 * 18;
-extern const uint8_t font_small[FONT_SMALL_SIZE];
+extern const uint8_t font_small[FONT_SMALL_SIZE];  // built in (shell/font_small.cpp)
 
 void con_init(void* window, const uint8_t* font);
 void con_print(const char* text);

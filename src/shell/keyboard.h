@@ -46,8 +46,8 @@ extern uint8_t text_char;
 extern void* main_window;
 // What the window procedure does on a close request (nothing set: the process ends)
 // and on activation (active 0 or 1). The program's top sets them at start-up.
-extern void (*win_close_hook)();
-extern void (*win_activate_hook)(uint32_t active);
+extern void (*win_close_hook)();                    // app/: app_shutdown
+extern void (*win_activate_hook)(uint32_t active);  // video/: v_activate
 
 // lparam carries the scan code in bits 16..23, as a Windows key message does.
 int32_t win_proc(void* window, uint32_t msg, uint32_t wparam, uint32_t lparam);

@@ -18,7 +18,7 @@ extern uint8_t master_volume;              // 0..15
 extern std::atomic<uint8_t> music_volume;  // 0..64, read by the mixer without a lock
 extern std::atomic<uint8_t> sfx_volume;    // 0..64
 extern uint32_t mix_exp;                   // mixing block exponent, 10..12
-extern uint8_t quit_flag;
+extern uint8_t quit_flag;                  // set by the menu's QUIT
 // 0 while sound is in use; raised by -nosound and a failed ds_init.
 extern std::atomic<uint8_t> sound_off;
 
@@ -44,7 +44,7 @@ void settings_write();
 
 // Tokenizer: the caller points tok_cursor at the text first.
 extern const char* tok_cursor;
-extern char tok_buf[128];
+extern char tok_buf[128];  // the token next_token read, cut to 127 characters
 bool next_token();
 
 // External level-script file named with -file, used whole: any name a path can have.
@@ -53,7 +53,7 @@ extern char ext_file[EXT_FILE_SIZE];
 // Set when the last -file name was longer than that (ext_file is then empty): start-up
 // refuses it.
 extern uint8_t ext_file_long;
-extern uint8_t ext_file_set;
+extern uint8_t ext_file_set;  // 1 when -file named one
 void cmdline_scan(const char* cmd_line);
 // 1: cmdline_scan reports options it does not know on standard error (start-up sets it).
 extern uint8_t cmdline_report;

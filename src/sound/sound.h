@@ -77,7 +77,7 @@ struct instrument {
 // First byte of each pattern's packed rows, or none; and the end of its data, so that
 // a damaged pattern is never read past.
 extern const uint8_t* pattern_slot[TKM_SLOTS];
-extern const uint8_t* pattern_end[TKM_SLOTS];
+extern const uint8_t* pattern_end[TKM_SLOTS];  // one past the last byte of each pattern
 // Pattern numbers in playing order; 254 and 255 mark the end.
 extern uint8_t order_list[TKM_SLOTS];
 // Kept across modules: a later module may only re-parameterise the library's samples.
@@ -93,17 +93,19 @@ void tkm_play(const char* name);
 
 // Player state.
 extern uint8_t tkm_tempo;
-extern uint8_t tkm_speed;
+extern uint8_t tkm_speed;       // ticks per row
 extern uint8_t tkm_tick_count;  // counts down the ticks of the current row
 extern uint16_t tick_len;       // samples per tick
 extern uint8_t tkm_row_count;   // next row of the current pattern; 64 or more: finished
 extern uint8_t tkm_order;       // current entry of order_list
 extern uint8_t tkm_amp;         // amplification of the clip table (32)
 extern uint8_t tkm_channels;    // channel count (16)
+// Each instrument's step per output sample at the mixing rate.
 extern uint32_t freq_factor[TKM_INSTRUMENTS];
 
 // Period of each semitone in octave 0; a note's period is this >> octave.
 extern const uint16_t note_periods[12];
+// Half a sine wave, 0..255: the vibrato's depth at each position.
 extern const uint8_t vib_table[32];
 constexpr uint16_t PERIOD_MIN = 344;
 constexpr uint16_t PERIOD_MAX = 27392;

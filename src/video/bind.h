@@ -3,18 +3,18 @@
 
 #include <cstdint>
 
-extern const uint8_t* tile_img[8];
-extern const uint8_t* body_img[48];
-extern const uint8_t* head_img[12];
-extern const uint8_t* ta_img[9];
-extern const uint8_t* ca_img[24];
-extern const uint8_t* ea_img[12];
+extern const uint8_t* tile_img[8];   // a plane's cell tile by ORIENT_ (4..6: the _T entries)
+extern const uint8_t* body_img[48];  // worm body per face and joint (16 each)
+extern const uint8_t* head_img[12];  // worm head per face and heading
+extern const uint8_t* ta_img[9];     // teleport per face, 3 frames
+extern const uint8_t* ca_img[24];    // charge per face, 8 frames
+extern const uint8_t* ea_img[12];    // exit per face, 4 frames
 struct redefine_step {
     const uint8_t* image;     // the arrow
     const uint8_t* image_hi;  // the same arrow highlighted
 };
-extern redefine_step redefine_steps[12];
-extern const uint8_t* sfx_sample[5];
+extern redefine_step redefine_steps[12];  // the key redefinition's arrows
+extern const uint8_t* sfx_sample[5];      // effect samples, by SFX_ number
 // The size of each effect's own archive entry: entries may share an offset, so the
 // sample's address alone does not tell where it ends.
 extern uint32_t sfx_sample_size[5];

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-extern int32_t text_x, text_y;
+extern int32_t text_x, text_y;   // where v_puts writes next (small font)
 extern const uint8_t* font_big;  // "TQ_FONT.DAT"
 
 void v_glyph();

@@ -16,7 +16,7 @@ extern uint8_t* v_save;     // spare copy of a screen (the teleport challenge ke
 extern uint8_t* v_palette;  // the game palette (768 bytes of 6-bit levels)
 // The sound scope's 128 x 16 image (allocated at start-up with the screen buffers).
 constexpr uint32_t SCOPE_BUF_SIZE = 2048;
-extern uint8_t* scope_buf;
+extern uint8_t* scope_buf;  // the sound scope's image
 
 // 1 once the palette has first been loaded.
 extern uint8_t video_ready;
@@ -34,8 +34,8 @@ void v_set_palette(const uint8_t* palette);
 
 // The pen, set by the caller before each primitive.
 extern int32_t pen_x, pen_y;
-extern uint32_t pen_w, pen_h;
-extern uint8_t pen_color;
+extern uint32_t pen_w, pen_h;  // size of a box or line
+extern uint8_t pen_color;      // palette index
 
 void v_rle(const uint8_t* image);
 void v_rle_to(const uint8_t* image, uint8_t* buffer);

@@ -47,7 +47,7 @@ enum : uint8_t {
     CUT_PLANES = 16,
     CUT_OBJS = 32,
 };
-extern uint8_t levels_cut[64];
+extern uint8_t levels_cut[64];  // per scene record: CUT_ bits
 // Why the last script_load or levels_unpack stopped early ("" when it did not), for tools.
 extern char levels_error[128];
 

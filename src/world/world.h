@@ -50,17 +50,17 @@ struct scene {
     uint16_t plane_cap, obj_cap;  // room allocated by scene_new
 };
 
-extern scene* scene_table;  // MAX_SCENES records
-extern uint16_t scene_count;
-extern scene* cur_scene;
-extern plane* cur_plane;
-extern obj* cur_obj;
+extern scene* scene_table;    // MAX_SCENES records
+extern uint16_t scene_count;  // records in use
+extern scene* cur_scene;      // the scene being loaded, built or played
+extern plane* cur_plane;      // the plane a loader adds to
+extern obj* cur_obj;          // the object a loader adds to
 
 // One byte per cell of the scene built last.
 extern uint8_t* cell_map;
-extern uint32_t cell_count;
+extern uint32_t cell_count;  // bytes of cell_map
 
-extern const obj charge_tpl, teleport_tpl, exit_tpl;
+extern const obj charge_tpl, teleport_tpl, exit_tpl;  // what random placement puts down
 
 // Allocates scene_table; 0 on failure.
 int scene_table_alloc();

@@ -27,7 +27,7 @@ TEST(V110Farewell, SixEnglishLinesInColour163) {
     v_size = uint32_t(screen.size());
     v_target = screen.data();
     font_big = nullptr;
-    v_farewell();
+    app_farewell();
     int in_163 = 0, other = 0;
     for (int y = 164; y < 164 + 6 * 20; y++)
         for (int x = 0; x < SCREEN_W; x++) {

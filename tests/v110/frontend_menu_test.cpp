@@ -43,7 +43,7 @@ TEST_F(V110Menu, ScopeStrideIsAlwaysEight) {
 }
 
 TEST_F(V110Menu, KindThirtyTwoIsAPlainItem) {
-    const menu_item item{140, 200, KIND_MIX_BUFFER, "MIX", "x"};
+    const menu_item item{140, 200, ITEM_MIX_BUFFER, "MIX", "x"};
     mix_exp = 10;
     menu_mark(item);
     int L = menu_label_width(item.label);
