@@ -18,9 +18,9 @@
 #include "platform/headless/headless.h"
 #include "shell/console.h"
 #include "support/rhf_writer.h"
+#include "support/video_fixture.h"
 #include "video/bind.h"
 #include "video/text.h"
-#include "video_fixture.h"
 
 namespace fs = std::filesystem;
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "app/intro.h"
-#include "content_tool.h"
 #include "frontend/help.h"
+#include "support/content_tool.h"
 #include "video/text.h"
 #include "video/video.h"
 

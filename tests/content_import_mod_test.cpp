@@ -3,8 +3,8 @@
 // packed from content/music/ playing as a level script's music.
 #include <cstring>
 
-#include "content_tool.h"
 #include "sound/sound.h"
+#include "support/content_tool.h"
 #include "world/levels.h"
 #include "world/world.h"
 
@@ -22,7 +22,8 @@ struct mod_file {
         std::memcpy(&b[0], "test", 4);
         std::memcpy(&b[1080], "M.K.", 4);
     }
-    void sample(int n, const std::vector<int8_t>& s, int fine, int vol, int loop_start, int loop_len) {
+    void sample(int n, const std::vector<int8_t>& s, int fine, int vol, int loop_start,
+                int loop_len) {
         uint8_t* h = &b[20 + 30 * (n - 1)];
         h[22] = uint8_t(s.size() / 2 >> 8);
         h[23] = uint8_t(s.size() / 2);
@@ -59,7 +60,7 @@ mod_file small_mod() {
     for (size_t i = 0; i < square.size(); ++i) square[i] = i < 16 ? 100 : -100;
     for (size_t i = 0; i < burst.size(); ++i) burst[i] = int8_t((i * 73) % 200 - 100);
     m.sample(1, square, 0, 64, 0, 32);
-    m.sample(2, burst, -8, 40, 0, 2);  // a loop of one word: none
+    m.sample(2, burst, -8, 40, 0, 2);    // a loop of one word: none
     m.cell(0, 0, 0, 1, 428, 0xC, 0x30);  // C-2, volume 48
     m.cell(0, 1, 0, 0, 0, 0x1, 0x04);    // slide up
     m.cell(0, 2, 1, 2, 214, 0xF, 0x05);  // C-3, speed 5
@@ -72,10 +73,13 @@ mod_file small_mod() {
     return m;
 }
 
-std::vector<uint8_t> bytes_of(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> bytes_of(const std::string& s) {
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 void write(const std::string& path, const std::vector<uint8_t>& b) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
 TEST(ImportMod, SamplesNotesAndEffectsAsTheGameHoldsThem) {
@@ -125,7 +129,8 @@ TEST(ImportMod, SamplesNotesAndEffectsAsTheGameHoldsThem) {
     EXPECT_EQ(row[1], 6);
     // Pattern 1 row 0: the tempo, and the jump to entry 0 written as the last entry.
     const uint8_t* p1 = pattern_slot[1];
-    EXPECT_EQ(std::vector<uint8_t>(p1, p1 + 7), (std::vector<uint8_t>{0x81, 1, 0x80, 0x82, 2, 1, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(p1, p1 + 7),
+              (std::vector<uint8_t>{0x81, 1, 0x80, 0x82, 2, 1, 0}));
     tkm_start();
     bool sound = false;
     for (int b = 0; b < 20; ++b) {
@@ -147,10 +152,13 @@ TEST(ImportMod, DamagedModulesGetOneLineErrors) {
         std::vector<uint8_t> bytes;
         const char* what;
     } cases[] = {
-        {std::vector<uint8_t>(good.begin(), good.begin() + 1000), "too short for a 31-sample module header"},
+        {std::vector<uint8_t>(good.begin(), good.begin() + 1000),
+         "too short for a 31-sample module header"},
         {bad_sig.bytes(), "signature '6CHN' is not a 4-channel"},
-        {std::vector<uint8_t>(good.begin(), good.begin() + 1084 + 1500), "truncated: 2 patterns need 3132 bytes"},
-        {std::vector<uint8_t>(good.begin(), good.end() - 10), "truncated: sample 2 needs 64 bytes, 54 are left"},
+        {std::vector<uint8_t>(good.begin(), good.begin() + 1084 + 1500),
+         "truncated: 2 patterns need 3132 bytes"},
+        {std::vector<uint8_t>(good.begin(), good.end() - 10),
+         "truncated: sample 2 needs 64 bytes, 54 are left"},
         {far_pattern.bytes(), "order entry 1 names pattern 70: the game holds patterns 0..63"},
         {no_song.bytes(), "song length 0"},
     };
@@ -160,7 +168,9 @@ TEST(ImportMod, DamagedModulesGetOneLineErrors) {
         write(dir + "/bad.mod", c.bytes);
         const tool_run r = tqtool(dir, "import-mod bad.mod out.tkm");
         EXPECT_EQ(r.code, 1);
-        EXPECT_NE(r.err.find("tqtool import-mod: bad.mod: " + std::string(c.what)), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("tqtool import-mod: bad.mod: " + std::string(c.what)),
+                  std::string::npos)
+            << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_FALSE(fs::exists(dir + "/out.tkm"));
     }
@@ -174,8 +184,9 @@ TEST(ImportMod, AnImportedModuleInContentMusicPlaysAsALevelsMusic) {
     const tool_run r = tqtool(dir, "pack content tq.rhf");
     ASSERT_EQ(r.code, 0) << r.err;
 
-    std::ofstream(dir + "/levels.txt") << "scene\nname \"IMPORTED\"\ntime 60\ncharges 1\nmusic MYMOD\n"
-                                          "plane xz 0 0 0 8 8\nstart 2 2 1\n";
+    std::ofstream(dir + "/levels.txt")
+        << "scene\nname \"IMPORTED\"\ntime 60\ncharges 1\nmusic MYMOD\n"
+           "plane xz 0 0 0 8 8\nstart 2 2 1\n";
     ASSERT_TRUE(scene_table_alloc());
     scene_table_clear();
     ASSERT_TRUE(script_load((dir + "/levels.txt").c_str()));

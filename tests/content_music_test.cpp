@@ -7,9 +7,9 @@
 #include <map>
 #include <set>
 
-#include "content_tool.h"
 #include "frontend/songs.h"
 #include "sound/sound.h"
+#include "support/content_tool.h"
 
 namespace {
 

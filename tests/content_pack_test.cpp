@@ -4,7 +4,7 @@
 #include <set>
 #include <sstream>
 
-#include "content_tool.h"
+#include "support/content_tool.h"
 #include "video/bind.h"
 #include "video/video.h"
 #include "world/levels.h"

@@ -1,6 +1,6 @@
 // The packed palette: the colours the game's code relies on by index, the fade halves, and
 // the artists' GIMP palette kept in step with its source.
-#include "content_tool.h"
+#include "support/content_tool.h"
 
 using namespace content_test;
 

@@ -2,7 +2,7 @@
 // (no click), peaks below clipping, and each one loud where its event wants it.
 #include <cstdlib>
 
-#include "content_tool.h"
+#include "support/content_tool.h"
 
 using namespace content_test;
 

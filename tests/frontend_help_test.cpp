@@ -2,8 +2,8 @@
 // only the objects on the demonstration cubes change.
 #include <string>
 
-#include "fixtures/game/game_fixture.h"
 #include "frontend/help.h"
+#include "support/game_fixture.h"
 
 namespace {
 

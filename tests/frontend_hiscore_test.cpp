@@ -2,9 +2,9 @@
 // of the keys typed, and the listing's rows, probed on frames the headless display took.
 #include <string>
 
-#include "fixtures/game/game_fixture.h"
 #include "frontend/hiscore.h"
 #include "platform/headless/hl_keys.h"
+#include "support/game_fixture.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <string>
 
-#include "fixtures/game/game_fixture.h"
 #include "frontend/hiscore.h"
 #include "frontend/menu.h"
 #include "frontend/pages.h"
 #include "frontend/redefine.h"
 #include "platform/headless/hl_keys.h"
 #include "sound/sound.h"
+#include "support/game_fixture.h"
 #include "support/help_lines.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "fixtures/game/autopilot.h"
-#include "fixtures/game/game_fixture.h"
-#include "fixtures/game/routes.h"
+#include "support/autopilot.h"
+#include "support/game_fixture.h"
+#include "support/routes.h"
 
 namespace {
 

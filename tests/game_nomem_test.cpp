@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "fixtures/game/game_fixture.h"
+#include "support/game_fixture.h"
 
 // The sanitizers bring their own allocator; an override here would fight it.
 #if !defined(__SANITIZE_ADDRESS__)

@@ -2,7 +2,7 @@
 // restored areas and colours, and the training mark.
 #include <algorithm>
 
-#include "fixtures/game/game_fixture.h"
+#include "support/game_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "fixtures/game/game_fixture.h"
+#include "support/game_fixture.h"
 
 namespace {
 

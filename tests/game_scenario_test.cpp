@@ -11,7 +11,7 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "fixtures/game/game_fixture.h"
+#include "support/game_fixture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "fixtures/game/game_fixture.h"
 #include "sound/sound.h"
+#include "support/game_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The worm's movers, crossings, teleports, growth and retraction, and the placement of
 // charges and exits, called directly on small levels.
-#include "fixtures/game/game_fixture.h"
+#include "support/game_fixture.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "platform/headless/headless.h"
 #include "render/build.h"
 #include "render/check.h"
+#include "support/world_fixture.h"
 #include "world/levels.h"
 #include "world/world.h"
-#include "world_fixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "sound_fixture.h"
 #include "support/files.h"
+#include "support/sound_fixture.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "archive/rhf.h"
-#include "sound_fixture.h"
 #include "support/rhf_writer.h"
+#include "support/sound_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The sequencer: pitch arithmetic, the row reader, the commands and their per-tick work,
 // order jumps, and damaged patterns that must be played safely.
-#include "sound_fixture.h"
+#include "support/sound_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "sound_fixture.h"
+#include "support/sound_fixture.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "content_tool.h"
 #include "platform/headless/headless.h"
+#include "support/content_tool.h"
 #include "support/rhf_writer.h"
 #include "video/video.h"
 

@@ -11,9 +11,9 @@
 #include "archive/rhf.h"
 #include "sound/sound.h"
 #include "support/rhf_writer.h"
+#include "support/video_fixture.h"
 #include "video/bind.h"
 #include "video/text.h"
-#include "video_fixture.h"
 
 namespace {
 

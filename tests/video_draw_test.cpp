@@ -5,7 +5,7 @@
 #include <climits>
 #include <functional>
 
-#include "video_fixture.h"
+#include "support/video_fixture.h"
 
 namespace {
 

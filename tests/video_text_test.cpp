@@ -7,8 +7,8 @@
 #include "platform/headless/headless.h"
 #include "shell/console.h"
 #include "shell/keyboard.h"
+#include "support/video_fixture.h"
 #include "video/text.h"
-#include "video_fixture.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "platform/headless/headless.h"
 #include "shell/keyboard.h"
+#include "support/world_fixture.h"
 #include "world/levels.h"
 #include "world/world.h"
-#include "world_fixture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/world_fixture.h"
 #include "world/levels.h"
-#include "world_fixture.h"
 
 // The sanitizers bring their own allocator; an override here would fight it.
 #if !defined(__SANITIZE_ADDRESS__)

@@ -11,10 +11,10 @@
 #include "archive/rhf.h"
 #include "platform/headless/headless.h"
 #include "render/build.h"
+#include "support/world_fixture.h"
 #include "video/video.h"
 #include "world/levels.h"
 #include "world/world.h"
-#include "world_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The earlier build's sound: fixed 4096-byte blocks whatever mix_exp holds, 128 pattern
 // slots, and an effects mixer that honours loops.
-#include "sound_fixture.h"
+#include "support/sound_fixture.h"
 
 namespace {
 

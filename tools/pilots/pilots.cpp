@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "archive/rhf.h"
-#include "fixtures/game/autopilot.h"
-#include "fixtures/game/routes.h"
 #include "game/game.h"
 #include "game/panel.h"
 #include "platform/headless/headless.h"
@@ -23,6 +21,8 @@
 #include "shell/keyboard.h"
 #include "shell/settings.h"
 #include "shell/timer.h"
+#include "support/autopilot.h"
+#include "support/routes.h"
 #include "video/bind.h"
 #include "video/text.h"
 #include "video/video.h"
