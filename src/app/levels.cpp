@@ -3,11 +3,13 @@
 #include "world/levels.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "app/app.h"
 #include "archive/rhf.h"
 #include "render/check.h"
 #include "shell/console.h"
+#include "shell/replay.h"
 #include "shell/settings.h"
 #include "world/world.h"
 
@@ -30,6 +32,19 @@ void levels_verify() {
     }
 }
 
+// The digest of a level script's bytes, for the game records made on it.
+static void levels_digest_script(const char* path) {
+    std::vector<uint8_t> bytes;
+    if (std::FILE* f = std::fopen(path, "rb")) {
+        uint8_t buf[16384];
+        size_t got;
+        while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
+            bytes.insert(bytes.end(), buf, buf + got);
+        std::fclose(f);
+    }
+    rp_set_levels(RP_LEVELS_SCRIPT, rp_digest(bytes.data(), bytes.size()), path);
+}
+
 void levels_startup() {
     con_print(". processing levels...");
     if (ext_file_set && ext_file_long) {
@@ -42,6 +57,7 @@ void levels_startup() {
         script_echo = 1;
         uint8_t r = script_load(ext_file);
         script_echo = 0;
+        levels_digest_script(ext_file);
         if (r == ST_END && !levels_overflow && !world_nomem) {
             // Why first, naming the file and its line, then the refusal itself.
             char why[300];
@@ -54,6 +70,7 @@ void levels_startup() {
         const uint8_t* stream = rhf_find_sized("LEVELS.DAT", &size);
         if (!stream) archive_fatal("\n! LEVELS.DAT not found\n", "no entry LEVELS.DAT");
         levels_unpack(stream, size);
+        rp_set_levels(RP_LEVELS_ARCHIVE, rp_digest(stream, size), nullptr);
     }
     if (world_nomem) fatal_error("\n! out of memory\n");
     levels_verify();

@@ -20,6 +20,7 @@
 #include "render/draw.h"
 #include "shell/console.h"
 #include "shell/keyboard.h"
+#include "shell/replay.h"
 #include "shell/settings.h"
 #include "shell/timer.h"
 #include "sound/sound.h"
@@ -174,6 +175,76 @@ void app_shutdown() {
     plat_exit(fatal_pending ? 1 : 0);
 }
 
+// The record named with -replay, checked at start-up.
+static rp_record replay_record;
+
+// Reads and checks the record; a refusal is one line on standard error and in the log.
+static bool replay_startup() {
+    std::string why;
+    if (rp_load(replay_file, replay_record, why) &&
+        rp_check_here(replay_record, scene_count, why)) {
+        const rp_trailer& t = replay_record.tail;
+        con_printf(". replay %.100s: %s at level %u, score %u\n", replay_file, rp_end_text(t.end),
+                   unsigned(t.level), unsigned(t.score));
+        return true;
+    }
+    std::fprintf(stderr, "tqworm: cannot play back %s: %s\n", replay_file, why.c_str());
+    std::string line =
+        "? cannot play back " + std::string(replay_file).substr(0, 100) + ": " + why + "\n";
+    if (rp_verify) {
+        con_print(line.c_str());
+        plat_exit(2);
+    }
+    soft_error(line.c_str());
+    return false;
+}
+
+// Plays the record from its start state; what the player had set comes back after it.
+static void replay_play(int verify) {
+    const rp_header& h = replay_record.head;
+    uint8_t saved_control = control_type;
+    uint8_t saved_keys[12];
+    std::memcpy(saved_keys, key_map, sizeof saved_keys);
+    uint16_t saved_delay = step_delay;
+    uint32_t saved_rnd = rnd_state;
+    cur_scene = scene_table + h.start_scene;
+    levels_left = h.levels_left;
+    lives = h.lives;
+    score = h.score;
+    next_life = h.next_life;
+    straight_steps = h.straight_steps;
+    rp_replay_begin(replay_record, verify);
+    play_game();
+    control_type = saved_control;
+    std::memcpy(key_map, saved_keys, sizeof saved_keys);
+    step_delay = saved_delay;
+    rnd_state = saved_rnd;
+    // The score of a game played back is not the player's to enter.
+    score = 0;
+}
+
+// --verify: the record as fast as it goes, what it reached, and whether it ended as
+// recorded (exit code 0) or not (1).
+[[noreturn]] static void replay_verify() {
+    replay_play(1);
+    const rp_trailer& t = replay_record.tail;
+    uint16_t level = uint16_t(scene_count - levels_left - 1);
+    std::printf("levels reached: %u\nscore: %u\nsteps: %u\n", unsigned(level),
+                unsigned(game_end_score), unsigned(steps_played));
+    bool same = !rp_replay_diverged && game_end == t.end && game_end_score == t.score &&
+                level == t.level && steps_played == t.steps;
+    if (same) {
+        std::printf("ended: %s, as recorded\n", rp_end_text(t.end));
+    } else {
+        std::printf("ended: %s%s; the record says %s at level %u, score %u, after %u steps\n",
+                    rp_end_text(game_end),
+                    rp_replay_diverged ? " (the game did not follow its record)" : "",
+                    rp_end_text(t.end), unsigned(t.level), unsigned(t.score), unsigned(t.steps));
+    }
+    std::fflush(stdout);
+    plat_exit(same ? 0 : 1);
+}
+
 static void vis_scope(uint32_t x, uint32_t y) {
     menu_scope(uint16_t(x), uint16_t(y));
 }
@@ -254,6 +325,7 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
 
     // levels
     levels_startup();
+    bool watch = replay_file_set && replay_startup();
 
     // 12.
     sound_startup();
@@ -265,9 +337,13 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
     // 14.
     rnd_seed();
 
-    // 15-18, then the intro.
+    // 15-18, then the intro (a record being verified goes straight to its game).
     app_display_startup();
+    if (watch && rp_verify) replay_verify();
     app_intro();
+    // Every game from here on is kept as last.tqr; a record asked for is watched first.
+    rp_autosave = 1;
+    if (watch) replay_play(0);
 
     // The main menu and games in turn until the menu's quit choice.
     for (;;) {

@@ -12,6 +12,7 @@
 #include "render/draw.h"
 #include "shell/cp1251.h"
 #include "shell/keyboard.h"
+#include "shell/replay.h"
 #include "shell/settings.h"
 #include "shell/timer.h"
 #include "sound/sound.h"
@@ -34,6 +35,9 @@ uint16_t straight_steps = 0;
 uint8_t turn_queue[4];
 uint8_t queue_in = 0, queue_out = 0;
 uint32_t next_step_at = 0, next_second_at = 0;
+uint32_t steps_played = 0;
+uint8_t game_end = 0;
+uint32_t game_end_score = 0;
 void (*game_end_hook)() = nullptr;
 
 static const char* const timeout_ru = u8"время истекло"_cp1251;
@@ -191,8 +195,11 @@ uint8_t play_pass() {
             steer(key);
         }
     }
-    if (ticks > next_second_at) {
-        next_second_at = ticks + ticks_per_sec;
+    // The game clock: one time for the whole pass, as the last poll left it, so that a
+    // record of the game plays back the same.
+    uint32_t now = rp_now();
+    if (now > next_second_at) {
+        next_second_at = now + ticks_per_sec;
         if (time_left == 0) {
             dead++;
             return END_DEATH;
@@ -203,7 +210,7 @@ uint8_t play_pass() {
         if (charge_timer == 0) charge_relocate(1);
     }
     objs_animate();
-    if (ticks < next_step_at) return PLAY_ON;
+    if (now < next_step_at) return PLAY_ON;
 
     if (queue_out != queue_in) {
         uint8_t d = turn_queue[queue_out];
@@ -213,7 +220,8 @@ uint8_t play_pass() {
             worm_dir = d;
         }
     }
-    next_step_at = ticks + step_delay;
+    next_step_at = now + step_delay;
+    steps_played++;
     if (shift_down) next_step_at -= (step_delay * 14u) / 32u;
     head_step();
     tail_step();
@@ -255,8 +263,9 @@ uint8_t play_pass() {
 // One attempt from its first step to its end.
 static uint8_t play_attempt() {
     charge_relocate(1);
-    next_step_at = ticks + step_delay;
-    next_second_at = ticks + ticks_per_sec;
+    uint32_t now = rp_now();
+    next_step_at = now + step_delay;
+    next_second_at = now + ticks_per_sec;
     queue_in = queue_out = 0;
     uint8_t end;
     while ((end = play_pass()) == PLAY_ON) {
@@ -293,7 +302,6 @@ static void game_over() {
     key_flush_wait();
     v_fade(1);
     tkm_play("TQ_THEME");
-    if (game_end_hook) game_end_hook();
 }
 
 static void victory() {
@@ -308,24 +316,19 @@ static void victory() {
     v_hline();
     v_text(416, 192, 16, victory_ru);
     key_flush_wait();
-    if (game_end_hook) game_end_hook();
 }
 
-void play_game() {
-    scene_panel_hook = panel_frame;
-    // The last record is the demonstration scene: only the ones before it are played.
-    if (scene_count < 2 || !cur_scene || cur_scene < scene_table ||
-        cur_scene >= scene_table + scene_count - 1)
-        return;
+// The levels from cur_scene on; how the game ended (RP_END_NONE: it could not start).
+static uint8_t play_levels() {
     bool title = true;
     for (;;) {
-        if (title && !level_title()) return;
+        if (title && !level_title()) return RP_END_LEFT;
         title = false;
         attempt_setup();
-        if (!wait_start()) return;
+        if (!wait_start()) return RP_END_LEFT;
         switch (play_attempt()) {
             case END_LEAVE:
-                return;
+                return RP_END_LEFT;
             case END_RESTART:
                 break;
             case END_EXIT:
@@ -336,7 +339,7 @@ void play_game() {
                 score += exit_bonus;
                 if (levels_left == 0) {
                     victory();
-                    return;
+                    return RP_END_VICTORY;
                 }
                 levels_left--;
                 cur_scene++;
@@ -351,9 +354,44 @@ void play_game() {
                     panel_update(PANEL_LIVES);
                 } else if (scoring) {
                     game_over();
-                    return;
+                    return RP_END_GAME_OVER;
                 }
                 break;
         }
     }
+}
+
+// Animated objects start from their first frame in every game, so that the frames of a
+// game's record are the game's own, whatever was played before.
+static void objs_restart() {
+    for (uint16_t i = 0; i < scene_count; i++)
+        for (uint16_t k = 0; k < scene_table[i].obj_count; k++) {
+            scene_table[i].objs[k].frame = 0;
+            if (scene_table[i].objs[k].kind != KIND_VIS) scene_table[i].objs[k].aux_y = 0;
+        }
+}
+
+void play_game() {
+    scene_panel_hook = panel_frame;
+    // The last record is the demonstration scene: only the ones before it are played.
+    if (scene_count < 2 || !cur_scene || cur_scene < scene_table ||
+        cur_scene >= scene_table + scene_count - 1)
+        return;
+    objs_restart();
+    steps_played = 0;
+    rp_header start;
+    start.start_scene = uint16_t(cur_scene - scene_table);
+    start.levels_left = levels_left;
+    start.lives = lives;
+    start.score = score;
+    start.next_life = next_life;
+    start.straight_steps = straight_steps;
+    rp_game_begin(start);
+    uint8_t end = play_levels();
+    uint16_t level = uint16_t(scene_count - levels_left - 1);
+    game_end = end;
+    game_end_score = score;
+    uint8_t mode = rp_game_end(end, score, level, steps_played);
+    // A game played back from its record never enters the hall of fame.
+    if (end != RP_END_LEFT && mode != RP_REPLAY && game_end_hook) game_end_hook();
 }

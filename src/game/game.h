@@ -16,6 +16,12 @@ extern uint16_t straight_steps;      // scoring steps since the last turn (the c
 extern uint8_t turn_queue[4];        // turns pressed and not yet stepped
 extern uint8_t queue_in, queue_out;  // its write and read positions, modulo 4
 extern uint32_t next_step_at, next_second_at;  // tick of the next worm step, of the next second
+// Worm steps taken since the game started (training included).
+extern uint32_t steps_played;
+// How the last game ended (RP_END_LEFT, RP_END_GAME_OVER, RP_END_VICTORY) and its score
+// then (the hall of fame clears score).
+extern uint8_t game_end;
+extern uint32_t game_end_score;
 
 // What one pass of the play loop ended with: play goes on, or how the attempt ended.
 enum : uint8_t { PLAY_ON, END_LEAVE, END_RESTART, END_EXIT, END_DEATH };

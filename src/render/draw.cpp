@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "render/build.h"
+#include "shell/replay.h"
 #include "shell/timer.h"
 #include "video/bind.h"
 #include "video/video.h"
@@ -61,7 +62,7 @@ void objs_animate() {
             if (scene_vis_hook) scene_vis_hook(o->aux_x, o->aux_y);
             continue;
         }
-        uint32_t now = ticks;
+        uint32_t now = rp_now();
         if (o->frames == 0 || o->aux_y >= now) continue;
         o->aux_y = now + o->period;
         const plane* p = o->plane;

@@ -3,6 +3,7 @@
 #include "shell/keyboard.h"
 
 #include "platform/platform.h"
+#include "shell/replay.h"
 
 uint8_t last_scan = 0;
 uint8_t key_count = 0;
@@ -44,18 +45,30 @@ int32_t win_proc(void* window, uint32_t msg, uint32_t wparam, uint32_t lparam) {
     }
 }
 
-// Takes and dispatches every pending message; returns how many there were.
+// 1 while key_flush runs: its polls make one unit of a game's record, not one each.
+static uint8_t flushing = 0;
+
+// Takes and dispatches every pending message; returns how many there were. While a game
+// is recorded its keys are noted; while one is played back they go to the watcher.
 static int msg_take_all() {
     int taken = 0;
     plat_msg m;
     while (plat_msg_take(&m)) {
         ++taken;
-        uint32_t scan_param = (m.value & 0xFFu) << 16;
+        uint8_t scan = uint8_t(m.value & 0xFFu);
+        uint32_t scan_param = uint32_t(scan) << 16;
+        if (rp_mode == RP_REPLAY &&
+            (m.type == PLAT_MSG_KEYDOWN || m.type == PLAT_MSG_KEYUP || m.type == PLAT_MSG_CHAR)) {
+            rp_watch_key(m.type, scan);
+            continue;
+        }
         switch (m.type) {
             case PLAT_MSG_KEYDOWN:
+                rp_note_key(1, scan);
                 win_proc(main_window, TQ_WM_KEYDOWN, 0, scan_param);
                 break;
             case PLAT_MSG_KEYUP:
+                rp_note_key(0, scan);
                 win_proc(main_window, TQ_WM_KEYUP, 0, scan_param);
                 break;
             case PLAT_MSG_CHAR:
@@ -77,31 +90,65 @@ static int msg_take_all() {
     return taken;
 }
 
+// Playing back: takes the watcher's messages and waits (at most a tick at a time) until
+// the record gives the next unit of this kind.
+static void replay_unit(uint8_t kind) {
+    for (;;) {
+        msg_take_all();
+        if (rp_deliver(kind)) return;
+        plat_msg_wait();
+    }
+}
+
 uint8_t key_wait() {
     key_count = 0;
     text_char = 0;
     last_scan = 0;
+    if (rp_mode == RP_REPLAY) {
+        replay_unit(RP_UNIT_WAIT);
+        return key_count ? key_count : 1;
+    }
     for (;;) {
         msg_take_all();
-        if (key_count != 0) return key_count;
+        if (key_count != 0) {
+            rp_unit_end(RP_UNIT_WAIT);
+            return key_count;
+        }
         plat_msg_wait_input();
     }
 }
 
 uint8_t msg_poll() {
     key_count = 0;
+    if (rp_mode == RP_REPLAY) {
+        msg_take_all();
+        if (!rp_deliver(RP_UNIT_POLL)) {
+            plat_msg_wait();
+            msg_take_all();
+            rp_deliver(RP_UNIT_POLL);
+        }
+        return key_count;
+    }
     // With nothing pending, wait once for a message or the next tick, so that the
     // callers' animation loops do not burn the processor.
     if (msg_take_all() == 0) {
         plat_msg_wait();
         msg_take_all();
     }
+    if (!flushing) rp_unit_end(RP_UNIT_POLL);
     return key_count;
 }
 
 void key_flush() {
+    if (rp_mode == RP_REPLAY) {
+        replay_unit(RP_UNIT_FLUSH);
+        return;
+    }
+    flushing = 1;
     while (msg_poll() != 0) {
     }
+    flushing = 0;
+    rp_unit_end(RP_UNIT_FLUSH);
 }
 
 void key_flush_wait() {

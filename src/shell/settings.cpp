@@ -33,13 +33,14 @@ char tok_buf[128] = {};
 char ext_file[EXT_FILE_SIZE] = {};
 uint8_t ext_file_long = 0;
 uint8_t ext_file_set = 0;
+char replay_file[EXT_FILE_SIZE] = {};
+uint8_t replay_file_set = 0;
 
 uint8_t cmdline_report = 0;
 
 // Where "tq.cfg" is kept: the current directory until settings_locate says otherwise.
 static std::string settings_dir;  // "" for the current directory
 static std::string settings_name = "tq.cfg";
-static std::string settings_temp = "tq.cfg.new";
 static std::string settings_why = "the game has not looked for its archive yet";
 static const uint8_t absolute_mark[4] = {'A', 'B', 'S', 'O'};
 
@@ -81,7 +82,6 @@ void settings_locate(uint8_t archive_place) {
     }
     std::string prefix = settings_dir.empty() ? "" : settings_dir + "/";
     settings_name = prefix + "tq.cfg";
-    settings_temp = prefix + "tq.cfg.new";
 }
 
 const char* settings_path() {
@@ -182,20 +182,31 @@ void settings_write() {
     for (int i = 0; i < 4; ++i) image[421 + i] = static_cast<uint8_t>(mix_exp >> (8 * i));
 #endif
 
+    settings_save_file("tq.cfg", image, sizeof image);
+}
+
+std::string settings_file_path(const char* name) {
+    return settings_dir.empty() ? std::string(name) : settings_dir + "/" + name;
+}
+
+bool settings_save_file(const char* name, const uint8_t* bytes, size_t n) {
     // Written beside the stored file and renamed over it, so that a failed write (a full
-    // disk, a read-only folder) leaves the old settings and high scores as they were.
-    // The user's data folder is made on the first write.
-    if (!settings_dir.empty() && !make_dirs(settings_dir)) return;
-    std::FILE* f = std::fopen(settings_temp.c_str(), "wb");
-    if (!f) return;
-    bool ok = std::fwrite(image, 1, sizeof image, f) == sizeof image;
+    // disk, a read-only folder) leaves the old file as it was. The user's data folder is
+    // made on the first write.
+    if (!settings_dir.empty() && !make_dirs(settings_dir)) return false;
+    std::string path = settings_file_path(name);
+    std::string temp = path + ".new";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) return false;
+    bool ok = n == 0 || std::fwrite(bytes, 1, n, f) == n;
     ok = std::fflush(f) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(settings_temp.c_str(), settings_name.c_str()) != 0) {
-        std::remove(settings_temp.c_str());
-        return;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
     }
-    plat_file_saved(settings_name.c_str());
+    plat_file_saved(path.c_str());
+    return true;
 }
 
 static bool tok_separator(char c) {
@@ -259,6 +270,19 @@ void cmdline_scan(const char* cmd_line) {
             tok_store(begin, end);
             if (!ext_file_long) con_printf("* using external file: %s\n", ext_file);
             ext_file_set = static_cast<uint8_t>(ext_file_set + 1);
+        } else if (std::strcmp(tok_buf + 1, "replay") == 0) {
+            // The word after it names the record to watch, taken whole as -file's is; a
+            // name too long for any path is dropped with a line, as is a missing one.
+            const char *begin = nullptr, *end = nullptr;
+            if (tok_word(tok_cursor, &begin, &end, &tok_cursor) &&
+                size_t(end - begin) < sizeof replay_file) {
+                std::memcpy(replay_file, begin, size_t(end - begin));
+                replay_file[end - begin] = 0;
+                replay_file_set = 1;
+                tok_store(begin, end);
+            } else if (cmdline_report) {
+                std::fprintf(stderr, "tqworm: -replay needs the name of a game record\n");
+            }
         } else if (std::strcmp(tok_buf + 1, "nosound") == 0) {
             con_print("* sound is disabled\n");
             sound_off.fetch_add(1);
@@ -279,7 +303,7 @@ uint8_t cmdline_info(const char* cmd_line) {
     tok_cursor = cmd_line;
     uint8_t wanted = 0;
     while (next_token()) {
-        if (!std::strcmp(tok_buf, "-file")) {
+        if (!std::strcmp(tok_buf, "-file") || !std::strcmp(tok_buf, "-replay")) {
             next_token();  // the file name, whatever it looks like
             continue;
         }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 enum : uint8_t { CONTROL_RELATIVE = 0, CONTROL_ABSOLUTE = 1 };
 
@@ -41,6 +42,10 @@ void settings_read();
 // The defaults, then the fields from f (none when f is null); f stays open.
 void settings_read_stream(std::FILE* f);
 void settings_write();
+// Another file kept beside "tq.cfg" (game records): its path, and the same safe write
+// (a temporary file renamed over the old one, then handed to plat_file_saved).
+std::string settings_file_path(const char* name);
+bool settings_save_file(const char* name, const uint8_t* bytes, size_t n);
 
 // Tokenizer: the caller points tok_cursor at the text first.
 extern const char* tok_cursor;
@@ -54,6 +59,9 @@ extern char ext_file[EXT_FILE_SIZE];
 // refuses it.
 extern uint8_t ext_file_long;
 extern uint8_t ext_file_set;  // 1 when -file named one
+// A game record to play back after the intro (-replay FILE), used whole like -file's.
+extern char replay_file[EXT_FILE_SIZE];
+extern uint8_t replay_file_set;
 void cmdline_scan(const char* cmd_line);
 // 1: cmdline_scan reports options it does not know on standard error (start-up sets it).
 extern uint8_t cmdline_report;

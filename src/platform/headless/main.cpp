@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "platform/common/plat_common.h"
 #include "platform/headless/headless.h"
+#include "shell/replay.h"
 
 // Without --max-ticks the runner still ends a run that never stops by itself.
 constexpr uint32_t HL_DEFAULT_MAX_TICKS = 1000000;
@@ -16,7 +17,8 @@ static void hl_usage(FILE* to) {
     std::fprintf(to,
                  "usage: tqworm-headless [--script FILE] [--max-ticks N] [--time SECONDS]\n"
                  "                       [--log FILE] [--console FILE.png] [--wav FILE]\n"
-                 "                       [--no-audio]\n"
+                 "                       [--no-audio] [--replay FILE.tqr [--verify]\n"
+                 "                       [--replay-shot TICK FILE.png]...]\n"
                  "                       [-- game words]\n");
 }
 
@@ -24,6 +26,11 @@ static int hl_bad(const std::string& what) {
     std::fprintf(stderr, "tqworm-headless: %s\n", what.c_str());
     hl_usage(stderr);
     return 2;
+}
+
+// --replay-shot: the screen as PNG at a tick of the game's clock.
+static void hl_replay_shot(uint32_t, void* path) {
+    hl_write_screen_png(*static_cast<std::string*>(path));
 }
 
 static bool hl_parse_u32(const char* s, uint32_t* out) {
@@ -41,6 +48,9 @@ static bool hl_parse_u32(const char* s, uint32_t* out) {
 int main(int argc, char** argv) {
     std::vector<const char*> game{argv[0]};
     std::string script;
+    std::string replay;
+    bool verify = false;
+    std::vector<std::pair<uint32_t, std::string>> shots;
     uint32_t max_ticks = HL_DEFAULT_MAX_TICKS;
     for (int i = 1; i < argc; i++) {
         std::string opt = argv[i];
@@ -56,6 +66,18 @@ int main(int argc, char** argv) {
             hl_set_sound_device(0);
             continue;
         }
+        if (opt == "--verify") {  // the record as fast as it goes, and its outcome checked
+            verify = true;
+            continue;
+        }
+        if (opt == "--replay-shot") {
+            uint32_t tick;
+            if (i + 2 >= argc || !hl_parse_u32(argv[i + 1], &tick) || !argv[i + 2][0])
+                return hl_bad("--replay-shot needs a tick of the game clock and a PNG file");
+            shots.emplace_back(tick, argv[i + 2]);
+            i += 2;
+            continue;
+        }
         // Both "--opt VALUE" and "--opt=VALUE".
         std::string value;
         bool has_value = false;
@@ -66,7 +88,7 @@ int main(int argc, char** argv) {
             has_value = true;
         }
         bool known = opt == "--script" || opt == "--max-ticks" || opt == "--time" ||
-                     opt == "--log" || opt == "--console" || opt == "--wav";
+                     opt == "--log" || opt == "--console" || opt == "--wav" || opt == "--replay";
         if (!known) {
             return hl_bad("unknown option '" + opt + "' (game words go after --)");
         }
@@ -92,6 +114,8 @@ int main(int argc, char** argv) {
             hl_set_console_path(value);
         } else if (opt == "--wav") {
             hl_set_wav_path(value);
+        } else if (opt == "--replay") {
+            replay = value;
         }
     }
     if (!script.empty()) {
@@ -101,6 +125,16 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (verify && replay.empty()) return hl_bad("--verify needs --replay FILE");
+    if (!replay.empty()) {
+        // The game's own -replay; a verification plays without sound, which changes nothing
+        // in the game and saves the mixing.
+        game.push_back("-replay");
+        game.push_back(replay.c_str());
+        if (verify) game.push_back("-nosound");
+        rp_verify = verify ? 1 : 0;
+    }
+    for (auto& shot : shots) rp_add_shot(shot.first, hl_replay_shot, &shot.second);
     hl_set_max_ticks(max_ticks);
     std::string text = plat_cmdline_text(int(game.size()), game.data());
     int result = WinMain(nullptr, nullptr, text.c_str(), 1);

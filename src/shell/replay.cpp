@@ -1,0 +1,720 @@
+// Game records: the file format (header, compact events, trailer, checksum), the recorder
+// behind the key routines and the player that answers them from a record.
+#include "shell/replay.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "shell/keyboard.h"
+#include "shell/settings.h"
+#include "shell/timer.h"
+
+uint8_t rp_mode = RP_OFF;
+uint8_t rp_levels_kind = RP_LEVELS_ARCHIVE;
+uint64_t rp_levels_digest = 0;
+char rp_levels_name[RP_NAME_SIZE] = {};
+rp_record rp_last;
+uint8_t rp_last_ready = 0;
+uint8_t rp_autosave = 0;
+uint8_t rp_verify = 0;
+uint8_t rp_replay_diverged = 0;
+uint8_t rp_replay_stopped = 0;
+
+#ifdef TQ_V110
+static constexpr uint8_t RP_BUILD = 1;
+static constexpr char RP_VERSION[6] = "V1.10";
+#else
+static constexpr uint8_t RP_BUILD = 0;
+static constexpr char RP_VERSION[6] = "V1.11";
+#endif
+static constexpr uint8_t RP_MAGIC[4] = {'T', 'Q', 'R', 'P'};
+// A record this long is no longer kept (a game paused for days still needs only bytes).
+static constexpr size_t RP_EVENTS_MAX = 16u << 20;
+static constexpr size_t RP_FILE_MAX = 64u << 20;
+
+const char* rp_end_text(uint8_t end) {
+    switch (end) {
+        case RP_END_LEFT:
+            return "left with Esc";
+        case RP_END_GAME_OVER:
+            return "game over";
+        case RP_END_VICTORY:
+            return "victory";
+        default:
+            return "not finished";
+    }
+}
+
+uint64_t rp_digest(const uint8_t* bytes, size_t n) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i < n; i++) {
+        h ^= bytes[i];
+        h *= 0x100000001B3ull;
+    }
+    return h;
+}
+
+void rp_set_levels(uint8_t kind, uint64_t digest, const char* name) {
+    rp_levels_kind = kind;
+    rp_levels_digest = digest;
+    std::memset(rp_levels_name, 0, sizeof rp_levels_name);
+    if (!name) return;
+    const char* base = std::strrchr(name, '/');
+    base = base ? base + 1 : name;
+    std::strncpy(rp_levels_name, base, sizeof rp_levels_name - 1);
+}
+
+// ---- Bytes ----------------------------------------------------------------------------
+
+static uint32_t rp_crc32(const uint8_t* p, size_t n) {
+    static uint32_t table[256];
+    static bool ready = false;
+    if (!ready) {
+        for (uint32_t i = 0; i < 256; i++) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[i] = c;
+        }
+        ready = true;
+    }
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; i++) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+namespace {
+
+struct rp_out {
+    std::vector<uint8_t>& v;
+    void u8(uint32_t x) { v.push_back(uint8_t(x)); }
+    void u16(uint32_t x) {
+        u8(x);
+        u8(x >> 8);
+    }
+    void u32(uint32_t x) {
+        u16(x);
+        u16(x >> 16);
+    }
+    void u64(uint64_t x) {
+        u32(uint32_t(x));
+        u32(uint32_t(x >> 32));
+    }
+    void raw(const void* p, size_t n) {
+        const uint8_t* b = static_cast<const uint8_t*>(p);
+        v.insert(v.end(), b, b + n);
+    }
+    void var(uint32_t x) {
+        while (x >= 0x80) {
+            u8(0x80 | (x & 0x7F));
+            x >>= 7;
+        }
+        u8(x);
+    }
+};
+
+// A bounded cursor: every read past the end fails and leaves ok false.
+struct rp_in {
+    const uint8_t* p;
+    size_t n;
+    size_t at = 0;
+    bool ok = true;
+    uint32_t u8() {
+        if (at >= n) {
+            ok = false;
+            return 0;
+        }
+        return p[at++];
+    }
+    uint32_t u16() { return u8() | u8() << 8; }
+    uint32_t u32() { return u16() | u16() << 16; }
+    uint64_t u64() {
+        uint64_t lo = u32();
+        return lo | uint64_t(u32()) << 32;
+    }
+    void raw(void* dst, size_t k) {
+        if (n - at < k || at > n) {
+            ok = false;
+            std::memset(dst, 0, k);
+            return;
+        }
+        std::memcpy(dst, p + at, k);
+        at += k;
+    }
+    // At most five bytes, and nothing beyond 32 bits.
+    uint32_t var() {
+        uint32_t x = 0;
+        for (int shift = 0; shift < 35; shift += 7) {
+            uint32_t b = u8();
+            if (!ok) return 0;
+            if (shift == 28 && b > 0x0F) break;
+            x |= (b & 0x7F) << shift;
+            if (!(b & 0x80)) return x;
+        }
+        ok = false;
+        return 0;
+    }
+};
+
+}  // namespace
+
+static void rp_put_header(rp_out& o, const rp_header& h, uint32_t events) {
+    o.raw(RP_MAGIC, 4);
+    o.u8(h.format);
+    o.u8(h.build);
+    o.raw(h.version, sizeof h.version);
+    o.u8(h.levels_kind);
+    o.u64(h.levels_digest);
+    o.raw(h.levels_name, sizeof h.levels_name);
+    o.u8(h.control_type);
+    o.raw(h.key_map, sizeof h.key_map);
+    o.u16(h.step_delay);
+    o.u32(h.rnd_state);
+    o.u16(h.start_scene);
+    o.u16(h.levels_left);
+    o.u16(h.lives);
+    o.u32(h.score);
+    o.u32(h.next_life);
+    o.u16(h.straight_steps);
+    o.u32(events);
+}
+
+static void rp_put_trailer(rp_out& o, const rp_trailer& t) {
+    o.u8(t.end);
+    o.u32(t.score);
+    o.u16(t.level);
+    o.u32(t.steps);
+    o.u32(t.clock);
+    o.u32(t.keys);
+    o.u32(t.units);
+    o.raw(t.entry_name, sizeof t.entry_name);
+}
+
+std::vector<uint8_t> rp_bytes(const rp_record& r) {
+    std::vector<uint8_t> v;
+    v.reserve(RP_HEADER_SIZE + r.events.size() + RP_TRAILER_SIZE);
+    rp_out o{v};
+    rp_put_header(o, r.head, uint32_t(r.events.size()));
+    o.raw(r.events.data(), r.events.size());
+    rp_put_trailer(o, r.tail);
+    o.u32(rp_crc32(v.data(), v.size()));
+    return v;
+}
+
+// ---- Events ---------------------------------------------------------------------------
+//
+// Each unit starts with one byte:
+//   00nnnnnn  n polls (1..63) that each moved the clock one tick and took no key;
+//             n = 0: the count follows as a varint
+//   01dkkkkk  one poll that moved the clock d (0 or 1) ticks and took one key, code k
+//   1ttdddmm  one unit of kind t (0 poll, 1 flush, 2 wait) that moved the clock d ticks
+//             (7: a varint follows) and took m keys (3: a varint follows), one byte each:
+//             a key down 0x00..0x7F, a shift up 0xAA or 0xB6, 0xFF then a key down of
+//             0x80 or more.
+// Key codes k: 0..11 the key map's slots; then left shift down and up, right shift down
+// and up, P, T, A, Z, keypad plus and minus, Esc, Enter, Space.
+static constexpr uint8_t RP_SHORT_FIXED[13][2] = {
+    {1, SC_LSHIFT}, {0, SC_LSHIFT}, {1, SC_RSHIFT}, {0, SC_RSHIFT},  {1, SC_P},
+    {1, SC_T},      {1, SC_A},      {1, SC_Z},      {1, SC_KP_PLUS}, {1, SC_KP_MINUS},
+    {1, SC_ESC},    {1, SC_ENTER},  {1, 0x39},
+};
+
+static int rp_short_code(const uint8_t* key_map_row, uint8_t down, uint8_t scan) {
+    if (down)
+        for (int k = 0; k < 12; k++)
+            if (key_map_row[k] == scan) return k;
+    for (int k = 0; k < 13; k++)
+        if (RP_SHORT_FIXED[k][0] == down && RP_SHORT_FIXED[k][1] == scan) return 12 + k;
+    return -1;
+}
+
+bool rp_read_unit(const std::vector<uint8_t>& ev, size_t* pos, rp_unit* u) {
+    rp_in in{ev.data(), ev.size(), *pos};
+    uint32_t b = in.u8();
+    if (!in.ok) return false;
+    rp_unit r;
+    if (b < 0x40) {
+        r.delta = 1;
+        r.repeat = b ? b : in.var();
+        if (!in.ok || r.repeat == 0) return false;
+    } else if (b < 0x80) {
+        r.delta = (b >> 5) & 1;
+        r.keys = 1;
+        r.short_key = int(b & 0x1F);
+        if (r.short_key >= 25) return false;
+    } else {
+        r.kind = uint8_t((b >> 5) & 3);
+        if (r.kind > RP_UNIT_WAIT) return false;
+        r.delta = (b >> 2) & 7;
+        if (r.delta == 7) r.delta = in.var();
+        r.keys = b & 3;
+        if (r.keys == 3) r.keys = in.var();
+        if (!in.ok) return false;
+        r.key_at = in.at;
+        // Every key takes a byte or two: skip them, checking each.
+        for (uint32_t i = 0; i < r.keys; i++) {
+            uint32_t k = in.u8();
+            if (k == 0xFF) {
+                if (in.u8() < 0x80) return false;
+            } else if (k >= 0x80 && k != (0x80 | SC_LSHIFT) && k != (0x80 | SC_RSHIFT)) {
+                return false;
+            }
+            if (!in.ok) return false;
+        }
+        // A wait always ends on a key; an empty poll is never written.
+        if (r.kind == RP_UNIT_WAIT && r.keys == 0) return false;
+    }
+    *pos = in.at;
+    *u = r;
+    return true;
+}
+
+bool rp_read_key(const rp_header& h, const std::vector<uint8_t>& ev, const rp_unit& u, size_t* pos,
+                 uint8_t* down, uint8_t* scan) {
+    if (u.short_key >= 0) {
+        if (u.short_key < 12) {
+            *down = 1;
+            *scan = h.key_map[u.short_key];
+        } else if (u.short_key < 25) {
+            *down = RP_SHORT_FIXED[u.short_key - 12][0];
+            *scan = RP_SHORT_FIXED[u.short_key - 12][1];
+        } else {
+            return false;
+        }
+        return true;
+    }
+    rp_in in{ev.data(), ev.size(), *pos};
+    uint32_t k = in.u8();
+    if (k == 0xFF) {
+        *down = 1;
+        *scan = uint8_t(in.u8());
+    } else {
+        *down = k < 0x80;
+        *scan = uint8_t(k & 0x7F);
+    }
+    *pos = in.at;
+    return in.ok;
+}
+
+// ---- Reading a record -----------------------------------------------------------------
+
+bool rp_parse(const uint8_t* bytes, size_t n, rp_record& out, std::string& why) {
+    out = rp_record{};
+    if (!bytes || n < 4 || std::memcmp(bytes, RP_MAGIC, 4) != 0) {
+        why = "not a game record";
+        return false;
+    }
+    if (n < 5 || bytes[4] > RP_FORMAT || bytes[4] == 0) {
+        why = n < 5 ? "damaged or cut short (not a whole game record)"
+                    : "written by a newer version of the game (record format " +
+                          std::to_string(bytes[4]) + ")";
+        if (n >= 5 && bytes[4] == 0) why = "not a game record";
+        return false;
+    }
+    if (n < RP_HEADER_SIZE + RP_TRAILER_SIZE) {
+        why = "damaged or cut short (not a whole game record)";
+        return false;
+    }
+    rp_in in{bytes, n};
+    in.at = 4;
+    rp_header& h = out.head;
+    h.format = uint8_t(in.u8());
+    h.build = uint8_t(in.u8());
+    in.raw(h.version, sizeof h.version);
+    h.levels_kind = uint8_t(in.u8());
+    h.levels_digest = in.u64();
+    in.raw(h.levels_name, sizeof h.levels_name);
+    h.control_type = uint8_t(in.u8());
+    in.raw(h.key_map, sizeof h.key_map);
+    h.step_delay = uint16_t(in.u16());
+    h.rnd_state = in.u32();
+    h.start_scene = uint16_t(in.u16());
+    h.levels_left = uint16_t(in.u16());
+    h.lives = uint16_t(in.u16());
+    h.score = in.u32();
+    h.next_life = in.u32();
+    h.straight_steps = uint16_t(in.u16());
+    uint32_t events = in.u32();
+    if (!in.ok || events != n - RP_HEADER_SIZE - RP_TRAILER_SIZE) {
+        why = "damaged or cut short (its length does not match)";
+        return false;
+    }
+    uint32_t crc = uint32_t(bytes[n - 4]) | uint32_t(bytes[n - 3]) << 8 |
+                   uint32_t(bytes[n - 2]) << 16 | uint32_t(bytes[n - 1]) << 24;
+    if (crc != rp_crc32(bytes, n - 4)) {
+        why = "damaged (its checksum does not match)";
+        return false;
+    }
+    out.events.assign(bytes + RP_HEADER_SIZE, bytes + RP_HEADER_SIZE + events);
+    in.at = RP_HEADER_SIZE + events;
+    rp_trailer& t = out.tail;
+    t.end = uint8_t(in.u8());
+    t.score = in.u32();
+    t.level = uint16_t(in.u16());
+    t.steps = in.u32();
+    t.clock = in.u32();
+    t.keys = in.u32();
+    t.units = in.u32();
+    in.raw(t.entry_name, sizeof t.entry_name);
+    bool fields_ok = in.ok && h.build <= 1 && h.levels_kind <= RP_LEVELS_SCRIPT &&
+                     h.control_type <= CONTROL_ABSOLUTE && t.end >= RP_END_LEFT &&
+                     t.end <= RP_END_VICTORY && h.version[sizeof h.version - 1] == 0 &&
+                     h.levels_name[RP_NAME_SIZE - 1] == 0 && t.entry_name[RP_NAME_SIZE - 1] == 0;
+    if (!fields_ok) {
+        why = "damaged (a field of its header holds a value no game writes)";
+        return false;
+    }
+    // Every unit and key must read, and their counts match the trailer's.
+    uint64_t units = 0, keys = 0;
+    for (size_t pos = 0; pos < out.events.size();) {
+        rp_unit u;
+        if (!rp_read_unit(out.events, &pos, &u)) {
+            why = "damaged (its key events cannot be read)";
+            return false;
+        }
+        units += u.repeat;
+        keys += u.keys;
+    }
+    if (units != t.units || keys != t.keys) {
+        why = "damaged (its key events do not add up)";
+        return false;
+    }
+    return true;
+}
+
+// Letters, digits and punctuation only: a name from a file never reaches a terminal as
+// control codes.
+static std::string rp_printable(const char* s, size_t max) {
+    std::string r;
+    for (size_t i = 0; i < max && s[i]; i++) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        r += c >= 0x20 && c < 0x7F ? char(c) : '?';
+    }
+    return r;
+}
+
+bool rp_check_here(const rp_record& r, uint16_t scene_count, std::string& why) {
+    const rp_header& h = r.head;
+    if (h.build != RP_BUILD) {
+        why = h.build == 1 ? "recorded by the V1.10 build: watch it with tqworm110"
+                           : "recorded by the current build: watch it with tqworm";
+        return false;
+    }
+    if (h.levels_kind != rp_levels_kind || h.levels_digest != rp_levels_digest) {
+        std::string name = rp_printable(h.levels_name, RP_NAME_SIZE);
+        if (h.levels_kind == RP_LEVELS_SCRIPT && rp_levels_kind == RP_LEVELS_ARCHIVE)
+            why = "recorded on the levels of the level script \"" + name +
+                  "\": start the game with -file " + name;
+        else if (h.levels_kind == RP_LEVELS_SCRIPT)
+            why = "recorded on other levels (the level script \"" + name + "\" as it was then)";
+        else if (rp_levels_kind == RP_LEVELS_SCRIPT)
+            why = "recorded on the built-in levels: start the game without -file";
+        else
+            why = "recorded on other built-in levels (another tq.rhf)";
+        return false;
+    }
+    // The same levels give the same table; a record that says otherwise was not written by
+    // a game on them.
+    if (scene_count < 2 || h.start_scene >= scene_count - 1 ||
+        h.start_scene + h.levels_left > scene_count - 2) {
+        why = "damaged (it starts on a level these levels do not have)";
+        return false;
+    }
+    return true;
+}
+
+bool rp_load(const char* path, rp_record& out, std::string& why) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        why = std::string("cannot be opened (") + std::strerror(errno) + ")";
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    uint8_t buf[65536];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        bytes.insert(bytes.end(), buf, buf + got);
+        if (bytes.size() > RP_FILE_MAX) break;
+    }
+    bool read_error = std::ferror(f) != 0;
+    std::fclose(f);
+    if (read_error) {
+        why = "cannot be read";
+        return false;
+    }
+    if (bytes.size() > RP_FILE_MAX) {
+        why = "too large to be a game record";
+        return false;
+    }
+    return rp_parse(bytes.data(), bytes.size(), out, why);
+}
+
+// ---- The game clock and the recorder --------------------------------------------------
+
+// The clock as the game sees it, and where the game started on it.
+static uint32_t rp_clock = 0;
+static uint32_t rp_start = 0;
+// The record being written: its units so far, the idle polls not yet written, the keys
+// of the unit in progress.
+static rp_record rec;
+static uint32_t rec_idle = 0;
+static uint8_t rec_keys[2][64];
+static uint32_t rec_key_count = 0;
+static std::vector<uint16_t> rec_more_keys;  // beyond 64 in one unit
+static uint8_t rec_overflow = 0;
+
+struct rp_shot {
+    uint32_t tick;
+    void (*shot)(uint32_t, void*);
+    void* user;
+    uint8_t done;
+};
+static std::vector<rp_shot> rp_shots;
+
+void rp_add_shot(uint32_t tick, void (*shot)(uint32_t tick, void* user), void* user) {
+    rp_shots.push_back({tick, shot, user, 0});
+}
+
+void rp_clear_shots() {
+    rp_shots.clear();
+}
+
+// Shots whose tick the clock has reached, taken as the game left the screen.
+static void rp_take_shots() {
+    for (rp_shot& s : rp_shots)
+        if (!s.done && rp_clock - rp_start >= s.tick) {
+            s.done = 1;
+            s.shot(s.tick, s.user);
+        }
+}
+
+uint32_t rp_now() {
+    return rp_mode == RP_OFF ? ticks.load() : rp_clock;
+}
+
+void rp_game_begin(const rp_header& start) {
+    rp_clock = rp_start = ticks.load();
+    for (rp_shot& s : rp_shots) s.done = 0;
+    if (rp_mode == RP_REPLAY) return;
+    rp_mode = RP_RECORD;
+    rec = rp_record{};
+    rp_header& h = rec.head;
+    h = start;
+    h.format = RP_FORMAT;
+    h.build = RP_BUILD;
+    std::memcpy(h.version, RP_VERSION, sizeof h.version);
+    h.levels_kind = rp_levels_kind;
+    h.levels_digest = rp_levels_digest;
+    std::memcpy(h.levels_name, rp_levels_name, sizeof h.levels_name);
+    h.control_type = control_type;
+    std::memcpy(h.key_map, key_map, sizeof h.key_map);
+    h.step_delay = step_delay;
+    h.rnd_state = rnd_state;
+    rec.events.reserve(4096);
+    rec_idle = 0;
+    rec_key_count = 0;
+    rec_more_keys.clear();
+    rec_overflow = 0;
+}
+
+void rp_note_key(uint8_t down, uint8_t scan) {
+    if (rp_mode != RP_RECORD) return;
+    // Only shift's release changes anything in a game (the boost); other releases are
+    // left out.
+    if (!down && scan != SC_LSHIFT && scan != SC_RSHIFT) return;
+    if (rec_key_count < 64) {
+        rec_keys[0][rec_key_count] = down;
+        rec_keys[1][rec_key_count] = scan;
+    } else {
+        rec_more_keys.push_back(uint16_t(down << 8 | scan));
+    }
+    rec_key_count++;
+}
+
+static void rec_flush_idle() {
+    if (rec_idle == 0) return;
+    rp_out o{rec.events};
+    if (rec_idle < 64) {
+        o.u8(rec_idle);
+    } else {
+        o.u8(0);
+        o.var(rec_idle);
+    }
+    rec.tail.units += rec_idle;
+    rec_idle = 0;
+}
+
+static void rec_put_key(rp_out& o, uint8_t down, uint8_t scan) {
+    if (!down) {
+        o.u8(0x80 | scan);
+    } else if (scan < 0x80) {
+        o.u8(scan);
+    } else {
+        o.u8(0xFF);
+        o.u8(scan);
+    }
+}
+
+void rp_unit_end(uint8_t kind) {
+    if (rp_mode != RP_RECORD) return;
+    rp_take_shots();
+    uint32_t now = ticks.load();
+    uint32_t delta = now - rp_clock;
+    rp_clock = now;
+    uint32_t keys = rec_key_count;
+    rec_key_count = 0;
+    if (rec_overflow || rec.events.size() > RP_EVENTS_MAX) {
+        rec_overflow = 1;
+        rec_more_keys.clear();
+        return;
+    }
+    // An empty poll that the clock did not move changes nothing and is left out.
+    if (kind == RP_UNIT_POLL && keys == 0) {
+        if (delta == 0) return;
+        if (delta == 1 && rec_idle < 0xFFFFFFFFu - 1) {
+            rec_idle++;
+            return;
+        }
+    }
+    rec_flush_idle();
+    rp_out o{rec.events};
+    rec.tail.units++;
+    rec.tail.keys += keys;
+    int code = keys == 1 ? rp_short_code(rec.head.key_map, rec_keys[0][0], rec_keys[1][0]) : -1;
+    if (kind == RP_UNIT_POLL && keys == 1 && delta <= 1 && code >= 0) {
+        o.u8(0x40 | delta << 5 | uint32_t(code));
+        return;
+    }
+    uint32_t dcode = delta < 7 ? delta : 7;
+    uint32_t mcode = keys < 3 ? keys : 3;
+    o.u8(0x80 | uint32_t(kind) << 5 | dcode << 2 | mcode);
+    if (dcode == 7) o.var(delta);
+    if (mcode == 3) o.var(keys);
+    for (uint32_t i = 0; i < keys && i < 64; i++) rec_put_key(o, rec_keys[0][i], rec_keys[1][i]);
+    for (uint16_t k : rec_more_keys) rec_put_key(o, uint8_t(k >> 8), uint8_t(k));
+    rec_more_keys.clear();
+}
+
+// ---- The player -----------------------------------------------------------------------
+
+static rp_record play;
+static size_t play_pos = 0;
+static rp_unit play_unit;
+static uint8_t play_have = 0;
+static uint8_t play_verify = 0;
+static uint8_t play_paused = 0;
+static uint8_t play_shift = 0;  // bit 0 left, bit 1 right shift held
+static uint8_t play_stopping = 0;
+static uint64_t play_budget = 0;
+static uint32_t play_real = 0;
+
+void rp_replay_begin(const rp_record& r, int verify) {
+    play = r;
+    play_pos = 0;
+    play_have = 0;
+    play_verify = verify ? 1 : 0;
+    play_paused = 0;
+    play_shift = 0;
+    play_stopping = 0;
+    play_budget = 0;
+    play_real = ticks.load();
+    rp_replay_diverged = 0;
+    rp_replay_stopped = 0;
+    control_type = r.head.control_type;
+    std::memcpy(key_map, r.head.key_map, sizeof key_map);
+    step_delay = r.head.step_delay;
+    rnd_state = r.head.rnd_state;
+    rp_mode = RP_REPLAY;
+}
+
+void rp_watch_key(uint8_t type, uint8_t scan) {
+    uint8_t bit = scan == SC_LSHIFT ? 1 : scan == SC_RSHIFT ? 2 : 0;
+    if (type == PLAT_MSG_KEYUP) {
+        play_shift &= uint8_t(~bit);
+        return;
+    }
+    if (type != PLAT_MSG_KEYDOWN) return;
+    play_shift |= bit;
+    if (scan == SC_ESC) {
+        play_stopping = 1;
+        rp_replay_stopped = 1;
+    } else if (scan == SC_P) {
+        play_paused ^= 1;
+    }
+}
+
+static void give_esc() {
+    win_proc(main_window, TQ_WM_KEYDOWN, 0, uint32_t(SC_ESC) << 16);
+    win_proc(main_window, TQ_WM_CHAR, 27, 0);
+}
+
+static void play_diverged() {
+    rp_replay_diverged = 1;
+    play_stopping = 1;
+}
+
+int rp_deliver(uint8_t kind) {
+    if (rp_mode != RP_REPLAY) return 0;
+    if (!play_stopping && !play_have) {
+        if (play_pos >= play.events.size() || !rp_read_unit(play.events, &play_pos, &play_unit))
+            play_diverged();
+        else
+            play_have = 1;
+    }
+    // Only empty polls are left out of a record, so the game asking for anything else
+    // than the next unit means it is not the recorded game.
+    if (!play_stopping && play_unit.kind != kind) play_diverged();
+    if (play_stopping) {
+        give_esc();
+        return 1;
+    }
+    if (!play_verify) {
+        uint32_t now = ticks.load();
+        uint32_t passed = now - play_real;
+        play_real = now;
+        if (!play_paused) play_budget += uint64_t(passed) * (play_shift ? 4 : 1);
+        if (play_budget < play_unit.delta) return 0;
+        play_budget -= play_unit.delta;
+    }
+    rp_take_shots();
+    size_t pos = play_unit.key_at;
+    for (uint32_t i = 0; i < play_unit.keys; i++) {
+        uint8_t down = 0, scan = 0;
+        if (!rp_read_key(play.head, play.events, play_unit, &pos, &down, &scan)) {
+            play_diverged();
+            give_esc();
+            return 1;
+        }
+        win_proc(main_window, down ? TQ_WM_KEYDOWN : TQ_WM_KEYUP, 0, uint32_t(scan) << 16);
+    }
+    rp_clock += play_unit.delta;
+    if (--play_unit.repeat == 0) play_have = 0;
+    return 1;
+}
+
+uint8_t rp_game_end(uint8_t end, uint32_t score, uint16_t level, uint32_t steps) {
+    uint8_t mode = rp_mode;
+    rp_mode = RP_OFF;
+    if (mode == RP_REPLAY) {
+        // The game ended before the record did.
+        if (!play_stopping && (play_have || play_pos < play.events.size())) rp_replay_diverged = 1;
+        return mode;
+    }
+    if (mode != RP_RECORD) return mode;
+    rec_flush_idle();
+    rec.tail.end = end;
+    rec.tail.score = score;
+    rec.tail.level = level;
+    rec.tail.steps = steps;
+    rec.tail.clock = rp_clock - rp_start;
+    if (rec_overflow || end == RP_END_NONE) return mode;
+    rp_last = std::move(rec);
+    rec = rp_record{};
+    rp_last_ready = 1;
+    if (rp_autosave) {
+        std::vector<uint8_t> bytes = rp_bytes(rp_last);
+        settings_save_file(RP_LAST_FILE, bytes.data(), bytes.size());
+    }
+    return mode;
+}
