@@ -315,6 +315,8 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
     // 7. hs_table, hs_name, the defaults and "tq.cfg", kept where the archive says.
     settings_locate(archive_place);
     settings_read();
+    // The hall of fame's game records follow the table as it was saved.
+    hs_records_sync(-1, nullptr);
 
     // 8.
     if (!scene_table_alloc() || !span_table_alloc()) fatal_error("! out of memory\n");

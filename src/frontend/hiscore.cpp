@@ -4,9 +4,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "game/game.h"
+#include "platform/platform.h"
 #include "shell/keyboard.h"
+#include "shell/replay.h"
 #include "shell/settings.h"
 #include "video/text.h"
 #include "video/video.h"
@@ -24,6 +28,75 @@ uint32_t hs_score(int r) {
 uint16_t hs_level(int r) {
     const uint8_t* p = hs_record(r) + HS_LEVEL_AT;
     return uint16_t(p[0] | p[1] << 8);
+}
+
+// ---- The records of the entries' games -------------------------------------------------
+
+// hall01.tqr .. hall10.tqr beside "tq.cfg": the game of each entry, by its place.
+static std::string hs_file(int r) {
+    int n = r + 1;
+    return std::string("hall") + char('0' + n / 10 % 10) + char('0' + n % 10) + ".tqr";
+}
+
+// Whether a kept record is the game of entry r: the same name, level and score.
+static bool hs_fits(const rp_record& rec, int r) {
+    if (!hs_table || hs_score(r) == 0) return false;
+    char name[HS_NAME_SIZE];
+    std::memcpy(name, hs_record(r), HS_NAME_SIZE - 1);
+    name[HS_NAME_SIZE - 1] = 0;
+    return rec.tail.score == hs_score(r) && rec.tail.level == hs_level(r) &&
+           std::strcmp(rec.tail.entry_name, name) == 0;
+}
+
+void hs_records_sync(int place, const rp_record* fresh) {
+    rp_record kept[HS_RECORDS];
+    bool exists[HS_RECORDS] = {}, readable[HS_RECORDS] = {};
+    int target[HS_RECORDS];
+    bool taken[HS_RECORDS] = {};
+    bool changed = false;
+    for (int f = 0; f < HS_RECORDS; f++) {
+        std::string path = settings_file_path(hs_file(f).c_str());
+        std::string why;
+        if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
+            std::fclose(probe);
+            exists[f] = true;
+            readable[f] = rp_load(path.c_str(), kept[f], why);
+        }
+        target[f] = -1;
+    }
+    // Each entry takes the first kept record of its game, in the order of the table, so
+    // that equal entries keep their order too.
+    for (int e = 0; e < HS_RECORDS; e++) {
+        if (e == place) continue;
+        for (int f = 0; f < HS_RECORDS; f++)
+            if (readable[f] && target[f] < 0 && !taken[e] && hs_fits(kept[f], e)) {
+                target[f] = e;
+                taken[e] = true;
+            }
+    }
+    // Records that moved go aside first, so that none overwrites another on its way.
+    for (int f = 0; f < HS_RECORDS; f++) {
+        if (!exists[f] || target[f] == f) continue;
+        std::string path = settings_file_path(hs_file(f).c_str());
+        if (target[f] < 0) {
+            std::remove(path.c_str());
+        } else {
+            std::rename(path.c_str(), (path + ".move").c_str());
+        }
+        changed = true;
+    }
+    for (int f = 0; f < HS_RECORDS; f++) {
+        if (!exists[f] || target[f] < 0 || target[f] == f) continue;
+        std::string from = settings_file_path(hs_file(f).c_str()) + ".move";
+        std::string to = settings_file_path(hs_file(target[f]).c_str());
+        if (std::rename(from.c_str(), to.c_str()) != 0) std::remove(from.c_str());
+    }
+    if (fresh && place >= 0 && place < HS_RECORDS && hs_fits(*fresh, place)) {
+        std::vector<uint8_t> bytes = rp_bytes(*fresh);
+        settings_save_file(hs_file(place).c_str(), bytes.data(), bytes.size());
+    } else if (changed) {
+        plat_file_saved(settings_file_path(hs_file(0).c_str()).c_str());
+    }
 }
 
 // Horizontal lines every other row, from row y0 to row y1 inclusive.
@@ -102,6 +175,16 @@ void hs_enter() {
     uint16_t level = uint16_t(scene_count - levels_left - 1);
     rec[HS_LEVEL_AT + 0] = uint8_t(level);
     rec[HS_LEVEL_AT + 1] = uint8_t(level >> 8);
+    // The game's record goes with its entry (the last game's, when it is this score's),
+    // and the records below move down with theirs.
+    const rp_record* fresh = nullptr;
+    if (rp_last_ready && rp_last.tail.score == score && rp_last.tail.level == level) {
+        std::memset(rp_last.tail.entry_name, 0, sizeof rp_last.tail.entry_name);
+        std::memcpy(rp_last.tail.entry_name, hs_name, n);
+        fresh = &rp_last;
+        rp_last_ready = 0;
+    }
+    hs_records_sync(place, fresh);
     score = 0;
 }
 

@@ -1,0 +1,233 @@
+// A game played in the real window on SDL's dummy drivers, with its real timer thread, and
+// driven by key events pushed at irregular moments (keys within the tick of a step, during
+// a pause, speed changes, shift, Esc), is played back by the headless program from its
+// record: the same outcome, score and steps, and the same frames at chosen game ticks.
+// The same source is built against both builds' cores.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/intro.h"
+#include "archive/rhf.h"
+#include "game/game.h"
+#include "platform/platform.h"
+#include "render/build.h"
+#include "render/check.h"
+#include "shell/keyboard.h"
+#include "shell/replay.h"
+#include "shell/settings.h"
+#include "shell/timer.h"
+#include "video/bind.h"
+#include "video/video.h"
+#include "world/world.h"
+
+#ifdef TQ_V110
+#define TQ_HEADLESS "tqworm110-headless"
+#else
+#define TQ_HEADLESS "tqworm-headless"
+#endif
+
+namespace {
+
+void push_key(bool down, SDL_Scancode sc) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    SDL_PushEvent(&e);
+}
+
+void press(SDL_Scancode sc) {
+    push_key(true, sc);
+    push_key(false, sc);
+}
+
+// The program's start-up as far as a game needs it, once per process.
+void start_up() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(plat_window_open("TQ", 640, 480), 1);
+    ASSERT_NE(rhf_open(TQ_BIN_DIR "/tq.rhf"), 0u);
+    ASSERT_EQ(rhf_load(), 0u);
+    rhf_close();
+    ASSERT_EQ(obj_patch(), 1);
+    settings_read_stream(nullptr);
+    ASSERT_TRUE(scene_table_alloc());
+    ASSERT_TRUE(span_table_alloc());
+    sound_off.store(1);
+    timer_start(32, 10);
+    ASSERT_TRUE(timer_running);
+    v_startup();
+}
+
+struct frame {
+    uint32_t tick;
+    std::vector<uint8_t> pixels;  // 640 x 480
+};
+
+void capture(uint32_t tick, void* user) {
+    auto* frames = static_cast<std::vector<frame>*>(user);
+    frame f{tick, std::vector<uint8_t>(640 * 480)};
+    for (int y = 0; y < 480; y++) std::memcpy(&f.pixels[y * 640], v_target + y * v_pitch, 640);
+    frames->push_back(std::move(f));
+}
+
+// The palette indices of an 8-bit indexed PNG as the headless program writes them.
+bool read_indices(const std::string& path, std::vector<uint8_t>& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = false;
+    if (info && !setjmp(png_jmpbuf(png))) {
+        png_init_io(png, f);
+        png_read_info(png, info);
+        if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
+            png_get_bit_depth(png, info) == 8 && png_get_image_width(png, info) == 640 &&
+            png_get_image_height(png, info) == 480) {
+            out.assign(640 * 480, 0);
+            std::vector<png_bytep> rows(480);
+            for (int y = 0; y < 480; y++) rows[y] = &out[size_t(y) * 640];
+            png_read_image(png, rows.data());
+            ok = true;
+        }
+    }
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    std::fclose(f);
+    return ok;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Plays one game on the levels loaded from script ("" for the built-in ones), records it
+// and plays the record back with the headless program.
+void play_and_verify(const std::string& script) {
+    start_up();
+    if (testing::Test::HasFatalFailure()) return;
+    scene_table_clear();
+    std::snprintf(ext_file, sizeof ext_file, "%s", script.c_str());
+    ext_file_set = script.empty() ? 0 : 1;
+    levels_startup();
+
+    std::vector<frame> frames;
+    const uint32_t shot_ticks[] = {180, 260, 340, 420, 500};
+    rp_clear_shots();
+    for (uint32_t t : shot_ticks) rp_add_shot(t, capture, &frames);
+
+    std::atomic<bool> over{false};
+    std::thread keys([&over] {
+        std::mt19937 gen(20);
+        std::uniform_int_distribution<int> pause_ms(1, 45);
+        auto sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+        // The title, then the start of the attempt.
+        for (int i = 0; i < 4; i++) {
+            sleep(260);
+            press(SDL_SCANCODE_RETURN);
+        }
+        const SDL_Scancode arrows[] = {SDL_SCANCODE_UP, SDL_SCANCODE_RIGHT, SDL_SCANCODE_DOWN,
+                                       SDL_SCANCODE_LEFT};
+        auto start = std::chrono::steady_clock::now();
+        int step = 0;
+        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(4000)) {
+            int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - start)
+                             .count());
+            if (step == 0 && ms > 700) {
+                press(SDL_SCANCODE_A);  // faster
+                step++;
+            } else if (step == 1 && ms > 1300) {
+                press(SDL_SCANCODE_P);  // a pause, ended by an arrow below
+                step++;
+                sleep(350);
+            } else if (step == 2 && ms > 2000) {
+                push_key(true, SDL_SCANCODE_LSHIFT);  // the boost
+                step++;
+            } else if (step == 3 && ms > 2600) {
+                push_key(false, SDL_SCANCODE_LSHIFT);
+                press(SDL_SCANCODE_Z);  // slower
+                step++;
+            }
+            press(arrows[gen() % 4]);
+            sleep(pause_ms(gen));
+        }
+        // Esc until the game has gone (a title or a death may be waiting for a key).
+        while (!over.load()) {
+            press(SDL_SCANCODE_ESCAPE);
+            sleep(300);
+        }
+    });
+    game_new();
+    play_game();
+    over.store(true);
+    keys.join();
+    rp_clear_shots();
+
+    ASSERT_EQ(game_end, RP_END_LEFT);
+    ASSERT_TRUE(rp_last_ready);
+    ASSERT_EQ(frames.size(), std::size(shot_ticks)) << "the game was shorter than its shots";
+    // The backend hands keys over at the tick, before that tick's step: with a step every
+    // 5 to 8 ticks, many of these polls are a step's.
+    uint32_t key_polls = 0;
+    for (size_t pos = 0; pos < rp_last.events.size();) {
+        rp_unit u;
+        ASSERT_TRUE(rp_read_unit(rp_last.events, &pos, &u));
+        if (u.kind == RP_UNIT_POLL && u.keys) key_polls++;
+    }
+    EXPECT_GT(key_polls, 40u);
+
+    std::string dir = testing::TempDir() + "tq_sdl_replay_" + std::to_string(getpid());
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    std::vector<uint8_t> bytes = rp_bytes(rp_last);
+    std::ofstream(dir + "/game.tqr", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::string cmd =
+        "cd '" + dir + "' && '" TQ_BIN_DIR "/" TQ_HEADLESS "' --replay game.tqr --verify";
+    for (uint32_t t : shot_ticks)
+        cmd += " --replay-shot " + std::to_string(t) + " s" + std::to_string(t) + ".png";
+    if (!script.empty()) cmd += " -- -file '" + script + "'";
+    cmd += " >out.txt 2>err.txt";
+    int status = std::system(cmd.c_str());
+    std::string out = read_file(dir + "/out.txt");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << out << read_file(dir + "/err.txt");
+    EXPECT_NE(out.find("score: " + std::to_string(game_end_score) + "\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("steps: " + std::to_string(steps_played) + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("ended: left with Esc, as recorded"), std::string::npos) << out;
+    for (const frame& f : frames) {
+        std::vector<uint8_t> shot;
+        ASSERT_TRUE(read_indices(dir + "/s" + std::to_string(f.tick) + ".png", shot)) << f.tick;
+        size_t differ = 0;
+        for (size_t i = 0; i < f.pixels.size(); i++) differ += shot[i] != f.pixels[i];
+        EXPECT_EQ(differ, 0u) << "frame at game tick " << f.tick;
+    }
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST(SdlReplay, GameOfTheBuiltInLevelsPlaysBackHeadless) {
+    play_and_verify("");
+}
+
+TEST(SdlReplay, GameOfALevelScriptPlaysBackHeadless) {
+    play_and_verify(TQ_SOURCE_DIR "/tests/fixtures/game/cube.txt");
+}
+
+}  // namespace
