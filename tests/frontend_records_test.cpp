@@ -1,0 +1,146 @@
+// The hall of fame keeps each entry's game record beside "tq.cfg": through a series of games
+// the records move down with their entries, the one that falls off the table goes with it,
+// and start-up puts stray or misplaced records right.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fixtures/game/game_fixture.h"
+#include "frontend/hiscore.h"
+#include "shell/replay.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct HallRecords : gamefx::Game {
+    uint8_t table[400] = {};
+    uint32_t t = 0;
+    fs::path dir, old_cwd;
+
+    void SetUp() override {
+        Game::SetUp();
+        hs_table = table;
+        hs_name[0] = 0;
+        score = 0;
+        scene_count = 0;
+        levels_left = 0;
+        t = hl_virtual_ticks() + 5;
+        old_cwd = fs::current_path();
+        dir = fs::temp_directory_path() / ("tq_hall_" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::current_path(dir);
+        settings_locate(ARCHIVE_HERE);
+    }
+    void TearDown() override {
+        fs::current_path(old_cwd);
+        fs::remove_all(dir);
+        settings_locate(ARCHIVE_HERE);
+        hs_table = nullptr;
+        rp_last_ready = 0;
+        Game::TearDown();
+    }
+
+    static std::string file(int r) {
+        char name[16];
+        std::snprintf(name, sizeof name, "hall%02d.tqr", r + 1);
+        return name;
+    }
+    std::string name(int r) const {
+        return std::string(reinterpret_cast<const char*>(table + 40 * r));
+    }
+
+    // A game that ended with this score, its record as the last one, and the name typed.
+    void game(uint32_t s, const std::string& who, bool with_record = true) {
+        rp_last = rp_record{};
+        rp_last.head.format = RP_FORMAT;
+        rp_last.tail.end = RP_END_GAME_OVER;
+        rp_last.tail.score = s;
+        rp_last.tail.level = uint16_t(scene_count - levels_left - 1);
+        rp_last.events = {0x05};  // five idle polls: something to play
+        rp_last.tail.units = 5;
+        rp_last_ready = with_record ? 1 : 0;
+        score = s;
+        hs_name[0] = 0;  // not the name typed before
+        for (char c : who) {
+            hl_queue_down(t, 0x1E);
+            hl_queue_char(t, uint8_t(c));
+            hl_queue_up(t + 1, 0x1E);
+            t += 2;
+        }
+        hl_queue_key(t, 0x1C);
+        t += 2;
+        hs_enter();
+    }
+
+    // Every entry with a record has its file, naming it; no other file exists.
+    void expect_files(const std::vector<std::string>& with_record) {
+        for (int r = 0; r < 10; r++) {
+            SCOPED_TRACE(r);
+            bool want = false;
+            for (const std::string& w : with_record) want |= w == name(r) && !name(r).empty();
+            ASSERT_EQ(fs::exists(file(r)), want) << name(r);
+            if (!want) continue;
+            rp_record rec;
+            std::string why;
+            ASSERT_TRUE(rp_load(file(r).c_str(), rec, why)) << why;
+            EXPECT_EQ(std::string(rec.tail.entry_name), name(r));
+            EXPECT_EQ(rec.tail.score, hs_score(r));
+        }
+        int files = 0;
+        for (const auto& e : fs::directory_iterator(dir)) files += e.path().extension() == ".tqr";
+        EXPECT_LE(files, 10);
+    }
+};
+
+TEST_F(HallRecords, RecordsFollowTheirEntriesAndGoWhenTheyFallOff) {
+    std::vector<std::string> kept;
+    game(500, "A");
+    kept.push_back("A");
+    expect_files(kept);
+    game(800, "B");  // above A: A's record moves down
+    kept.push_back("B");
+    expect_files(kept);
+    game(500, "C");  // equal to A: below it
+    kept.push_back("C");
+    expect_files(kept);
+    game(600, "D", false);  // an entry without a record
+    expect_files(kept);
+    EXPECT_EQ(name(1), "D");
+    const char* more[] = {"E", "F", "G", "H", "I", "J"};
+    for (int i = 0; i < 6; i++) {
+        game(100 + i, more[i]);
+        kept.push_back(more[i]);
+    }
+    expect_files(kept);  // ten entries
+    EXPECT_EQ(name(9), "E");
+    game(900, "K");  // E falls off, and its record with it
+    kept.push_back("K");
+    expect_files(kept);
+    EXPECT_FALSE(fs::exists(file(10)));
+    for (int r = 0; r < 10; r++) EXPECT_NE(name(r), "E");
+    game(50, "L");  // too low: nothing changes
+    expect_files(kept);
+}
+
+TEST_F(HallRecords, StartUpRemovesStrayRecordsAndPutsMovedOnesBack) {
+    game(500, "A");
+    game(400, "B");
+    game(300, "C");
+    // A copy under an entry it is not, a record one place off, and a damaged file.
+    fs::copy_file(file(0), file(5));
+    fs::rename(file(2), file(3));
+    std::ofstream(file(7)) << "not a record";
+    hs_records_sync(-1, nullptr);
+    expect_files({"A", "B", "C"});
+    // The table as an older tq.cfg had it, without C: its record goes.
+    std::memset(table + 80, 0, 40);
+    hs_records_sync(-1, nullptr);
+    expect_files({"A", "B"});
+}
+
+}  // namespace

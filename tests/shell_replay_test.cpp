@@ -1,0 +1,262 @@
+// Game records: what the recorder writes for each kind of unit plays back as the same keys
+// and the same clock; a record that cannot be this game's (another build, other levels,
+// cut short anywhere, damaged, random bytes) is refused with a reason and never crashes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "shell/keyboard.h"
+#include "shell/replay.h"
+#include "shell/settings.h"
+#include "shell/timer.h"
+
+namespace {
+
+struct key {
+    uint8_t down, scan;
+};
+struct unit {
+    uint8_t kind;
+    uint32_t delta;
+    std::vector<key> keys;
+};
+
+// Every form the stream has: idle runs short and long, a key in its own byte, a key of the
+// key map, a shift's release, large clock moves, many keys, a code of 0x80 and more, and
+// the polls that are left out (nothing happened, or only a release that changes nothing).
+std::vector<unit> sample_units() {
+    std::vector<unit> u;
+    u.push_back({RP_UNIT_WAIT, 420, {{1, SC_ENTER}}});
+    u.push_back({RP_UNIT_FLUSH, 2, {}});
+    u.push_back({RP_UNIT_POLL, 0, {}});
+    for (int i = 0; i < 70; i++) u.push_back({RP_UNIT_POLL, 1, {}});
+    u.push_back({RP_UNIT_POLL, 0, {{1, 0x48}}});
+    u.push_back({RP_UNIT_POLL, 1, {{1, SC_LSHIFT}}});
+    for (int i = 0; i < 5; i++) u.push_back({RP_UNIT_POLL, 1, {}});
+    u.push_back({RP_UNIT_POLL, 1, {{0, SC_LSHIFT}}});
+    u.push_back({RP_UNIT_POLL, 0, {{0, 0x48}}});
+    u.push_back({RP_UNIT_POLL, 3, {{1, 0x10}}});
+    u.push_back({RP_UNIT_POLL, 0, {{1, 0x9C}, {1, 0x00}}});
+    std::vector<key> many;
+    for (int i = 0; i < 70; i++) many.push_back({1, uint8_t(0x10 + i % 20)});
+    u.push_back({RP_UNIT_FLUSH, 100000, many});
+    u.push_back({RP_UNIT_POLL, 1, {{1, SC_P}, {0, SC_RSHIFT}}});
+    u.push_back({RP_UNIT_WAIT, 0, {{1, SC_ESC}}});
+    return u;
+}
+
+rp_header sample_start() {
+    rp_header h;
+    h.start_scene = 0;
+    h.levels_left = 4;
+    h.lives = 10;
+    h.next_life = 5000;
+    return h;
+}
+
+// Records the units as the key routines would report them.
+rp_record record(const std::vector<unit>& units) {
+    control_type = CONTROL_ABSOLUTE;
+    const uint8_t keys[12] = {0x48, 0x4D, 0x50, 0x4B, 0x48, 0x4D,
+                              0x50, 0x4B, 0x11, 0x20, 0x1F, 0x1E};
+    std::memcpy(key_map, keys, 12);
+    step_delay = 7;
+    rnd_state = 0xC0FFEE;
+    rp_set_levels(RP_LEVELS_ARCHIVE, 0x1234, nullptr);
+    rp_mode = RP_OFF;
+    rp_autosave = 0;
+    ticks.store(1000);
+    rp_game_begin(sample_start());
+    for (const unit& u : units) {
+        for (const key& k : u.keys) rp_note_key(k.down, k.scan);
+        ticks.store(ticks.load() + u.delta);
+        rp_unit_end(u.kind);
+    }
+    EXPECT_EQ(rp_game_end(RP_END_LEFT, 77, 3, 12), RP_RECORD);
+    EXPECT_TRUE(rp_last_ready);
+    return rp_last;
+}
+
+std::vector<uint8_t> sample_bytes() {
+    return rp_bytes(record(sample_units()));
+}
+
+TEST(Replay, EveryKindOfUnitPlaysBackAsRecorded) {
+    std::vector<unit> units = sample_units();
+    std::vector<uint8_t> bytes = sample_bytes();
+    rp_record r;
+    std::string why;
+    ASSERT_TRUE(rp_parse(bytes.data(), bytes.size(), r, why)) << why;
+    EXPECT_EQ(r.head.rnd_state, 0xC0FFEEu);
+    EXPECT_EQ(r.head.step_delay, 7);
+    EXPECT_EQ(r.head.levels_left, 4);
+    EXPECT_EQ(r.tail.score, 77u);
+    EXPECT_EQ(r.tail.steps, 12u);
+
+    rnd_state = 0;
+    step_delay = 1;
+    rp_replay_begin(r, 1);
+    EXPECT_EQ(rnd_state, 0xC0FFEEu);
+    EXPECT_EQ(step_delay, 7);
+    ticks.store(50);
+    rp_game_begin(sample_start());
+    uint32_t clock = rp_now();
+    for (size_t i = 0; i < units.size(); i++) {
+        const unit& u = units[i];
+        clock += u.delta;
+        // Releases other than shift's are not kept; a poll left with nothing is left out.
+        std::vector<key> kept;
+        for (const key& k : u.keys)
+            if (k.down || k.scan == SC_LSHIFT || k.scan == SC_RSHIFT) kept.push_back(k);
+        if (u.kind == RP_UNIT_POLL && kept.empty() && u.delta == 0) continue;
+        SCOPED_TRACE(i);
+        key_count = 0;
+        shift_down = 0;
+        last_scan = 0xEE;
+        ASSERT_EQ(rp_deliver(u.kind), 1);
+        uint8_t downs = 0, last = 0xEE, shift = 0;
+        for (const key& k : kept) {
+            if (k.down) {
+                downs++;
+                last = k.scan;
+                if (k.scan == SC_LSHIFT || k.scan == SC_RSHIFT) shift = 1;
+            } else {
+                shift = 0;
+            }
+        }
+        EXPECT_EQ(key_count, downs);
+        EXPECT_EQ(last_scan, last);
+        EXPECT_EQ(shift_down, shift);
+        EXPECT_EQ(rp_now(), clock);
+    }
+    EXPECT_FALSE(rp_replay_diverged);
+    // Asked for more than the record holds: the game is not the recorded one, and gets Esc.
+    ASSERT_EQ(rp_deliver(RP_UNIT_POLL), 1);
+    EXPECT_EQ(last_scan, SC_ESC);
+    EXPECT_TRUE(rp_replay_diverged);
+    EXPECT_EQ(rp_game_end(RP_END_LEFT, 0, 0, 0), RP_REPLAY);
+    EXPECT_EQ(rp_mode, RP_OFF);
+}
+
+TEST(Replay, AGameThatAsksForOtherUnitsIsStopped) {
+    std::vector<uint8_t> bytes = sample_bytes();
+    rp_record r;
+    std::string why;
+    ASSERT_TRUE(rp_parse(bytes.data(), bytes.size(), r, why)) << why;
+    rp_replay_begin(r, 1);
+    rp_game_begin(sample_start());
+    // The record starts with a wait; a flush there is another game.
+    ASSERT_EQ(rp_deliver(RP_UNIT_FLUSH), 1);
+    EXPECT_EQ(last_scan, SC_ESC);
+    EXPECT_TRUE(rp_replay_diverged);
+    rp_game_end(RP_END_LEFT, 0, 0, 0);
+}
+
+TEST(Replay, RecordsOfAnotherBuildOrOtherLevelsAreRefused) {
+    std::vector<uint8_t> bytes = sample_bytes();
+    rp_record r;
+    std::string why;
+    ASSERT_TRUE(rp_parse(bytes.data(), bytes.size(), r, why)) << why;
+    rp_set_levels(RP_LEVELS_ARCHIVE, 0x1234, nullptr);
+    EXPECT_TRUE(rp_check_here(r, 7, why)) << why;
+
+    struct {
+        void (*change)(rp_record&);
+        const char* says;
+    } cases[] = {
+        {[](rp_record& x) { x.head.build ^= 1; }, "build"},
+        {[](rp_record& x) { x.head.levels_digest ^= 1; }, "other built-in levels"},
+        {[](rp_record& x) {
+             x.head.levels_kind = RP_LEVELS_SCRIPT;
+             std::strcpy(x.head.levels_name, "mine\x1b[2J.txt");
+         },
+         "start the game with -file mine?[2J.txt"},
+        {[](rp_record& x) { x.head.start_scene = 6; }, "level these levels do not have"},
+        {[](rp_record& x) { x.head.levels_left = 6; }, "level these levels do not have"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        rp_record other = r;
+        c.change(other);
+        std::vector<uint8_t> b = rp_bytes(other);
+        rp_record back;
+        ASSERT_TRUE(rp_parse(b.data(), b.size(), back, why)) << why;
+        EXPECT_FALSE(rp_check_here(back, 7, why));
+        EXPECT_NE(why.find(c.says), std::string::npos) << why;
+    }
+    // A record of a level script, here played on the built-in levels.
+    rp_set_levels(RP_LEVELS_SCRIPT, 0x1234, "dir/levels.txt");
+    EXPECT_FALSE(rp_check_here(r, 7, why));
+    EXPECT_NE(why.find("without -file"), std::string::npos) << why;
+    rp_set_levels(RP_LEVELS_ARCHIVE, 0x1234, nullptr);
+}
+
+TEST(Replay, CutShortDamagedOrRandomBytesAreRefused) {
+    std::vector<uint8_t> bytes = sample_bytes();
+    rp_record r;
+    std::string why;
+    for (size_t n = 0; n < bytes.size(); n++) {
+        SCOPED_TRACE(n);
+        EXPECT_FALSE(rp_parse(bytes.data(), n, r, why));
+        EXPECT_FALSE(why.empty());
+    }
+    for (size_t i = 0; i < bytes.size(); i++) {
+        std::vector<uint8_t> b = bytes;
+        b[i] ^= 0x20;
+        EXPECT_FALSE(rp_parse(b.data(), b.size(), r, why)) << i;
+    }
+    EXPECT_FALSE(rp_parse(nullptr, 0, r, why));
+    EXPECT_EQ(why, "not a game record");
+
+    // A newer format says so.
+    std::vector<uint8_t> newer = bytes;
+    newer[4] = RP_FORMAT + 1;
+    EXPECT_FALSE(rp_parse(newer.data(), newer.size(), r, why));
+    EXPECT_NE(why.find("newer version"), std::string::npos) << why;
+
+    // A checksum that fits does not make bad events or fields readable.
+    ASSERT_TRUE(rp_parse(bytes.data(), bytes.size(), r, why));
+    struct {
+        std::vector<uint8_t> events;
+        uint32_t units, keys;
+    } bad[] = {
+        {{0x7F}, 1, 1},              // a key code that does not exist
+        {{0x00}, 1, 0},              // an idle run without its count
+        {{0x00, 0x80, 0x80}, 1, 0},  // a count that never ends
+        {{0xE0}, 1, 0},              // a unit kind that does not exist
+        {{0xC1, 0xAB}, 1, 1},        // a release of a key that is not shift
+        {{0xC1, 0xFF, 0x10}, 1, 1},  // an escaped key below 0x80
+        {{0x83}, 1, 3},              // more keys than bytes
+        {{0xC0}, 1, 0},              // a wait without a key
+        {{0x05}, 4, 0},              // counts that do not add up
+    };
+    for (const auto& c : bad) {
+        rp_record x = r;
+        x.events = c.events;
+        x.tail.units = c.units;
+        x.tail.keys = c.keys;
+        std::vector<uint8_t> b = rp_bytes(x);
+        EXPECT_FALSE(rp_parse(b.data(), b.size(), r, why)) << int(c.events[0]);
+        EXPECT_NE(why.find("damaged"), std::string::npos) << why;
+    }
+    rp_record odd = r;
+    odd.tail.end = 9;
+    std::vector<uint8_t> b = rp_bytes(odd);
+    EXPECT_FALSE(rp_parse(b.data(), b.size(), r, why));
+
+    std::mt19937 gen(7);
+    for (int i = 0; i < 3000; i++) {
+        std::vector<uint8_t> junk(gen() % 400);
+        for (uint8_t& x : junk) x = uint8_t(gen());
+        // Half of them with a record's opening, so the reader gets past the first check.
+        if (i % 2 && junk.size() >= 5) std::memcpy(junk.data(), bytes.data(), 5);
+        EXPECT_FALSE(rp_parse(junk.data(), junk.size(), r, why));
+    }
+    EXPECT_FALSE(rp_load("/nonexistent/dir/x.tqr", r, why));
+    EXPECT_NE(why.find("cannot be opened"), std::string::npos) << why;
+}
+
+}  // namespace
