@@ -34,8 +34,10 @@
 
 #ifdef TQ_V110
 #define TQ_HEADLESS "tqworm110-headless"
+#define TQ_SUITE SdlReplayV110
 #else
 #define TQ_HEADLESS "tqworm-headless"
+#define TQ_SUITE SdlReplay
 #endif
 
 namespace {
@@ -222,11 +224,11 @@ void play_and_verify(const std::string& script) {
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
-TEST(SdlReplay, GameOfTheBuiltInLevelsPlaysBackHeadless) {
+TEST(TQ_SUITE, GameOfTheBuiltInLevelsPlaysBackHeadless) {
     play_and_verify("");
 }
 
-TEST(SdlReplay, GameOfALevelScriptPlaysBackHeadless) {
+TEST(TQ_SUITE, GameOfALevelScriptPlaysBackHeadless) {
     play_and_verify(TQ_SOURCE_DIR "/tests/fixtures/game/cube.txt");
 }
 
