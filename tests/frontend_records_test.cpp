@@ -46,9 +46,7 @@ struct HallRecords : gamefx::Game {
     }
 
     static std::string file(int r) {
-        char name[16];
-        std::snprintf(name, sizeof name, "hall%02d.tqr", r + 1);
-        return name;
+        return std::string("hall") + char('0' + (r + 1) / 10) + char('0' + (r + 1) % 10) + ".tqr";
     }
     std::string name(int r) const {
         return std::string(reinterpret_cast<const char*>(table + 40 * r));
