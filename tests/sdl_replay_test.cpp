@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/app.h"
 #include "app/intro.h"
 #include "archive/rhf.h"
 #include "game/game.h"
@@ -74,7 +75,7 @@ void start_up() {
     sound_off.store(1);
     timer_start(32, 10);
     ASSERT_TRUE(timer_running);
-    v_startup();
+    app_display_startup();
 }
 
 struct frame {
