@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/game/game_fixture.h"
 #include "frontend/hiscore.h"
 #include "shell/replay.h"
+#include "support/game_fixture.h"
 
 namespace fs = std::filesystem;
 
