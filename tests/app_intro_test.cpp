@@ -18,6 +18,7 @@
 #include "platform/headless/headless.h"
 #include "shell/console.h"
 #include "support/rhf_writer.h"
+#include "support/sandbox.h"
 #include "support/video_fixture.h"
 #include "video/bind.h"
 #include "video/text.h"
@@ -78,16 +79,8 @@ std::map<std::string, std::vector<uint8_t>> intro_entries() {
 }
 
 struct run_dir {
-    fs::path dir;
-    run_dir() {
-        char tmpl[] = "/tmp/tq_video_XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        dir = d ? d : "/tmp";
-    }
-    ~run_dir() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    temp_dir tmp{"tq_video"};
+    fs::path dir = tmp.root;
     bool write_archive(const std::map<std::string, std::vector<uint8_t>>& entries) {
         std::vector<rhf_fixture_entry> list;
         for (const auto& [name, data] : entries) list.push_back({name, data});

@@ -8,16 +8,13 @@
 
 #include "archive/rhf.h"
 #include "support/rhf_writer.h"
+#include "support/sandbox.h"
 
 namespace {
 
 std::string temp_file(const char* name) {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/tq_archive_XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        return std::string(d ? d : "/tmp");
-    }();
-    return dir + "/" + name;
+    static temp_dir dir("tq_archive");
+    return (dir / name).string();
 }
 
 std::vector<uint8_t> bytes_of(const char* s) {

@@ -15,6 +15,7 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/hl_keys.h"
 #include "platform/platform.h"
+#include "support/sandbox.h"
 
 namespace fs = std::filesystem;
 
@@ -49,19 +50,10 @@ constexpr uint8_t KD = PLAT_MSG_KEYDOWN, KU = PLAT_MSG_KEYUP, CH = PLAT_MSG_CHAR
 
 class Headless : public ::testing::Test {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        hl_reset();
-        dir = fs::temp_directory_path() /
-              ("tq_plat_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        hl_reset();
-        fs::remove_all(dir);
-    }
+    temp_dir tmp{"tq_plat"};
+    fs::path dir = tmp.root;
+    void SetUp() override { hl_reset(); }
+    void TearDown() override { hl_reset(); }
     std::string file(const std::string& name, const std::string& text = "") {
         std::string p = (dir / name).string();
         if (!text.empty()) std::ofstream(p, std::ios::binary) << text;

@@ -9,21 +9,16 @@
 #include <fstream>
 #include <string>
 
+#include "support/sandbox.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 class Runner : public ::testing::Test {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tq_runner_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    temp_dir tmp{"tq_runner"};
+    fs::path dir = tmp.root;
 
     std::string read(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);

@@ -13,21 +13,16 @@
 #include <string>
 #include <thread>
 
+#include "support/sandbox.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 class SdlProgram : public ::testing::Test {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tq_sdl_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    temp_dir tmp{"tq_sdl"};
+    fs::path dir = tmp.root;
     std::string read(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), {});

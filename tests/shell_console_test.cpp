@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "shell/console.h"
 #include "shell/keyboard.h"
+#include "support/sandbox.h"
 
 namespace {
 
@@ -45,18 +46,13 @@ struct console_shot {
 };
 
 console_shot shoot() {
-    char tmpl[] = "/tmp/tq_console_XXXXXX";
-    int fd = mkstemp(tmpl);
-    EXPECT_GE(fd, 0);
-    close(fd);
-    std::string path = std::string(tmpl) + ".png";
-    rename(tmpl, path.c_str());
+    temp_dir dir("tq_console");
+    std::string path = (dir / "console.png").string();
     console_shot s;
     EXPECT_TRUE(hl_write_console_png(path));
     hl_png_image img;
     std::string err;
     EXPECT_TRUE(hl_png_read(path, img, err)) << err;
-    std::remove(path.c_str());
     EXPECT_EQ(img.width, W);
     EXPECT_EQ(img.height, H);
     s.ink.resize(static_cast<size_t>(W) * H);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "shell/console.h"
+#include "support/sandbox.h"
 
 namespace {
 
@@ -80,13 +81,11 @@ std::string read_text(const std::string& path) {
 TEST(ShellFont, CommittedSourceIsTheConvertersOutput) {
     const char* psf = "/usr/share/consolefonts/Uni2-TerminusBold16.psf.gz";
     if (!std::filesystem::exists(psf)) GTEST_SKIP() << "console font not installed";
-    char tmpl[] = "/tmp/tq_font_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string out = std::string(tmpl) + "/font_small.cpp";
+    temp_dir dir("tq_font");
+    std::string out = (dir / "font_small.cpp").string();
     std::string cmd = std::string("'") + TQ_BIN_DIR + "/tqtool' font-small " + psf + " " + out;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_EQ(read_text(out), read_text(std::string(TQ_SOURCE_DIR) + "/src/shell/font_small.cpp"));
-    std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace

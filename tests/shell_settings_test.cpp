@@ -13,6 +13,7 @@
 #include "platform/headless/headless.h"
 #include "shell/settings.h"
 #include "support/files.h"
+#include "support/sandbox.h"
 
 namespace {
 
@@ -27,19 +28,13 @@ void write_all(const char* path, const std::vector<uint8_t>& bytes) {
 class ShellSettings : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tq_settings_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        ASSERT_FALSE(dir_.root.empty());
+        ASSERT_EQ(chdir(dir_.root.c_str()), 0);
         std::memcpy(key_map, "HMPKHMPKHMPK", 12);
     }
-    void TearDown() override {
-        std::remove("tq.cfg");
-        std::remove("tq.cfg.new");
-        ASSERT_EQ(chdir("/tmp"), 0);
-        rmdir(dir_.c_str());
-    }
-    std::string dir_;
+    // Leaves the folder before it goes.
+    void TearDown() override { ASSERT_EQ(chdir("/tmp"), 0); }
+    temp_dir dir_{"tq_settings"};
 };
 
 // A file as the current build writes it, with recognisable values.

@@ -7,18 +7,13 @@
 #include <fstream>
 #include <string>
 
+#include "support/sandbox.h"
+
 namespace {
 
 struct Startup : testing::Test {
-    std::filesystem::path dir;
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("tq_startup_" + std::to_string(::getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    temp_dir tmp{"tq_startup"};
+    std::filesystem::path dir = tmp.root;
     int code = -1;  // the exit status of the last run
     // Runs the program in the temp folder (the archive is found next to the program) and
     // returns its start-up log.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,27 +17,17 @@
 #include <vector>
 
 #include "archive/rhf.h"
+#include "support/sandbox.h"
 
 namespace content_test {
 
 namespace fs = std::filesystem;
 
 // Temporary folders live until the test program ends.
-struct dir_cleaner {
-    std::vector<std::string> dirs;
-    ~dir_cleaner() {
-        std::error_code ec;
-        for (const std::string& d : dirs) fs::remove_all(d, ec);
-    }
-};
-
+// A new folder, removed when the test program ends.
 inline std::string fresh_dir() {
-    static dir_cleaner cleaner;
-    char tmpl[] = "/tmp/tq_content_XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    if (!d) return std::string();
-    cleaner.dirs.push_back(d);
-    return d;
+    static std::deque<temp_dir> dirs;
+    return dirs.emplace_back("tq_content").root.string();
 }
 
 inline std::string slurp(const std::string& path) {

@@ -1,6 +1,5 @@
-// A fresh folder for running a program as a user would: a private copy of the program in
-// bin/ (so no archive lies next to the executable unless a test puts one there) and an
-// empty working folder run/. Removed with everything in it afterwards.
+// Folders for tests. temp_dir: a fresh empty folder. sandbox: a fresh folder for running a
+// program as a user would. Each is removed with everything in it at the end of its scope.
 #pragma once
 
 #include <stdlib.h>
@@ -12,23 +11,37 @@
 #include <sstream>
 #include <string>
 
-struct sandbox {
-    std::filesystem::path root, run;
+// A new folder /tmp/TAG_XXXXXX (made by mkdtemp, so tests running at once never share one).
+// Should it fail, root stays empty and the test's own checks fail on the missing files.
+struct temp_dir {
+    std::filesystem::path root;
+
+    explicit temp_dir(const std::string& tag = "tq") {
+        std::string tmpl = "/tmp/" + tag + "_XXXXXX";
+        if (mkdtemp(tmpl.data())) root = tmpl;
+    }
+    ~temp_dir() {
+        std::error_code ec;
+        if (!root.empty()) std::filesystem::remove_all(root, ec);
+    }
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+
+    std::filesystem::path operator/(const std::string& name) const { return root / name; }
+};
+
+// A private copy of the program in bin/ (so no archive lies next to the executable unless a
+// test puts one there) and an empty working folder run/.
+struct sandbox : temp_dir {
+    std::filesystem::path run;
     std::filesystem::path program;
 
-    explicit sandbox(const char* program_name = "tqworm-headless") {
-        char tmpl[] = "/tmp/tq_sandbox_XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        root = d ? d : "/tmp";
+    explicit sandbox(const char* program_name = "tqworm-headless") : temp_dir("tq_sandbox") {
         run = root / "run";
         std::filesystem::create_directories(run);
         std::filesystem::create_directories(root / "bin");
         program = root / "bin" / program_name;
         std::filesystem::copy_file(std::filesystem::path(TQ_BIN_DIR) / program_name, program);
-    }
-    ~sandbox() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
     }
 
     static std::string slurp(const std::filesystem::path& path) {

@@ -11,10 +11,12 @@
 
 #include "platform/headless/headless.h"
 #include "render/build.h"
+#include "support/sandbox.h"
 #include "world/world.h"
 
 struct WorldTest : testing::Test {
-    std::filesystem::path dir;
+    temp_dir tmp{"tq_world"};
+    std::filesystem::path dir = tmp.root;
     void SetUp() override {
         hl_set_autokey(1);
         if (!scene_table) {
@@ -24,16 +26,8 @@ struct WorldTest : testing::Test {
             ASSERT_TRUE(span_table_alloc());
         }
         scene_table_clear();
-        dir = std::filesystem::temp_directory_path() /
-              ("tq_world_" + std::to_string(::getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
     }
-    void TearDown() override {
-        scene_table_clear();
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { scene_table_clear(); }
 };
 
 // Everything a loader sets, as text, so two tables compare with one assertion.

@@ -10,23 +10,19 @@
 
 #include "shell/settings.h"
 #include "support/files.h"
+#include "support/sandbox.h"
 
 namespace {
 
 class V110Settings : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/tq_v110_settings_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        ASSERT_FALSE(dir_.root.empty());
+        ASSERT_EQ(chdir(dir_.root.c_str()), 0);
     }
-    void TearDown() override {
-        std::remove("tq.cfg");
-        ASSERT_EQ(chdir("/tmp"), 0);
-        rmdir(dir_.c_str());
-    }
-    std::string dir_;
+    // Leaves the folder before it goes.
+    void TearDown() override { ASSERT_EQ(chdir("/tmp"), 0); }
+    temp_dir dir_{"tq_v110_settings"};
 };
 
 TEST_F(V110Settings, WritesAndReadsTheFirst421Bytes) {
