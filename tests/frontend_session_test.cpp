@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -76,7 +77,10 @@ struct Session : testing::Test {
 
     void TearDown() override {
         if (!HasFailure())
-            for (const std::string& d : dirs) std::system(("rm -rf '" + d + "'").c_str());
+            for (const std::string& d : dirs) {
+                std::error_code ec;
+                std::filesystem::remove_all(d, ec);
+            }
     }
     std::string fresh_dir(const std::string& suffix) {
         std::string dir = testing::TempDir() + "tq_session_" +
@@ -304,7 +308,6 @@ TEST_F(Session, AGameLeftWithEscIsOfferedByHighScores) {
     }
 }
 
-
 // Switched away and back, the program shows the picture as it was, not only its background:
 // the menu's highlight, help line, corner box and version; during a pause the panel's
 // numbers and the worm.
@@ -314,7 +317,7 @@ TEST_F(Session, ThePictureComesBackAfterTheProgramWasInTheBackground) {
         << "scene name ROW time 60 charges 9\nplane xy 0 0 0 60 1\nstart 0 0 1\n";
     script s;
     s.intro().event("shot menu_a.png").event("activate 0", 50).event("activate 1", 40);
-    s.event("shot menu_b.png").keys("E");                         // START GAME
+    s.event("shot menu_b.png").keys("E");                           // START GAME
     s.at(1500).keys("E").at(1700).keys("E").at(1760).keys("0x19");  // title, start, pause
     s.at(1800).event("shot play_a.png").event("activate 0", 50).event("activate 1", 40);
     s.event("shot play_b.png").event("close");

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -222,7 +223,8 @@ void play_and_verify(const std::string& script) {
         for (size_t i = 0; i < f.pixels.size(); i++) differ += shot[i] != f.pixels[i];
         EXPECT_EQ(differ, 0u) << "frame at game tick " << f.tick;
     }
-    std::system(("rm -rf '" + dir + "'").c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 TEST(TQ_SUITE, GameOfTheBuiltInLevelsPlaysBackHeadless) {

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -53,7 +54,8 @@ run_result run_to_quit(const std::string& runner_opts, const std::string& words,
     int status = std::system(cmd.c_str());
     run_result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir + "/log.txt"),
                  slurp(dir + "/tq.cfg"), read_all((dir + "/out.wav").c_str())};
-    std::system(("rm -rf '" + dir + "'").c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
     return r;
 }
 
@@ -135,7 +137,8 @@ std::vector<uint32_t> wave_volume_sets(const std::string& words, bool device,
     std::ifstream in(out);
     for (uint32_t v; in >> v;) sets.push_back(v);
     if (log) *log = slurp(dir + "/log.txt");
-    std::system(("rm -rf '" + dir + "'").c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
     return sets;
 }
 

@@ -105,7 +105,7 @@ static bool make_dirs(const std::string& dir) {
 
 // Reads up to size bytes over dst; a field cut short keeps the bytes it had.
 static void read_field(std::FILE* f, void* dst, size_t size) {
-    (void)std::fread(dst, 1, size, f);
+    [[maybe_unused]] const size_t got = std::fread(dst, 1, size, f);
 }
 
 void settings_read() {
