@@ -12,6 +12,8 @@ cd "$(dirname "$0")"
 PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libsdl2-dev libpng-dev \
 libfreetype-dev fonts-dejavu-core console-setup-linux libgtest-dev libbenchmark-dev \
 dpkg-dev file desktop-file-utils"
+# The Debian package's checks (the test command runs them too).
+DEB_PACKAGES="lintian appstream"
 # The web build and its browser test (node and npm come with emscripten's node, or as
 # Debian's own where none is installed).
 WEB_PACKAGES="emscripten node-acorn binaryen chromium python3"
@@ -117,7 +119,7 @@ case "${1:-play}" in
         exec ./build/bin/tqworm "$@"
         ;;
     test)
-        deps
+        deps "$DEB_PACKAGES"
         build default -DTQ_WERROR=ON
         ctest --preset default
         build asan -DTQ_WERROR=ON
@@ -127,9 +129,11 @@ case "${1:-play}" in
         web_test
         ;;
     deb)
-        deps
+        deps "$DEB_PACKAGES"
         build release
+        rm -f build-release/tqworm_*.deb
         (cd build-release && cpack -G DEB)
+        lintian --fail-on none build-release/tqworm_*.deb
         ;;
     web) build_web ;;
     serve)

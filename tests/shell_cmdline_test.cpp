@@ -119,7 +119,7 @@ TEST(ShellCmdline, SettingsFileLocationInEachCase) {
         sandbox box;
         fs::path dir = c.archive == HERE     ? box.run
                        : c.archive == BESIDE ? box.root / "bin"
-                                             : box.root / "share" / "tqworm";
+                                             : box.root / "bin" / TQ_DATA_FROM_BIN;
         fs::create_directories(dir);
         fs::copy_file(real_archive, dir / "tq.rhf");
         if (c.cfg_here) std::ofstream(box.run / "tq.cfg") << "";

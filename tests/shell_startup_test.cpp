@@ -39,14 +39,16 @@ TEST(ShellStartup, EarlierBuildPrintsTheSameBanner) {
 }
 
 TEST(ShellStartup, FindsTheArchiveBesideTheProgramAndInTheDataFolder) {
-    // Next to the executable, and in share/tqworm of a tree installed with another prefix.
-    for (const char* place : {"bin", "share/tqworm"}) {
+    // Next to the executable, and in the data folder of a tree installed with another prefix
+    // (share/games/tqworm beside games/, as the programs' own folder sees it).
+    for (const char* place : {"", TQ_DATA_FROM_BIN}) {
         sandbox box;
-        fs::create_directories(box.root / place);
-        rhf_write_file((box.root / place / "tq.rhf").string(), {{"ONE.DAT", {1, 2, 3}}});
+        const fs::path dir = box.root / "bin" / place;
+        fs::create_directories(dir);
+        rhf_write_file((dir / "tq.rhf").string(), {{"ONE.DAT", {1, 2, 3}}});
         std::string log;
         EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 1);  // no images: obj_patch fails
-        EXPECT_NE(log.find(". rhf_open OK\n"), std::string::npos) << place << ": " << log;
+        EXPECT_NE(log.find(". rhf_open OK\n"), std::string::npos) << dir << ": " << log;
     }
 }
 

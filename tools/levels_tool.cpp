@@ -42,10 +42,18 @@ void show_console(size_t mark) {
     if (log.size() > mark) std::fputs(log.c_str() + mark, stderr);
 }
 
+// The archive read when none is named: beside the program (a build tree), else the
+// installed one, found from the program's folder (a moved tree) or where it was installed.
 std::string default_archive() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string("tq.rhf") : (exe.parent_path() / "tq.rhf").string();
+    if (ec) return "tq.rhf";
+    const fs::path here = exe.parent_path() / "tq.rhf";
+    for (const fs::path& p :
+         {here, (exe.parent_path() / TQ_DATA_FROM_BIN / "tq.rhf").lexically_normal(),
+          fs::path(TQ_DATA_DIR) / "tq.rhf"})
+        if (fs::is_regular_file(p, ec)) return p.string();
+    return here.string();
 }
 
 bool archive_open(const std::string& path, std::string& err) {

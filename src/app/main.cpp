@@ -52,7 +52,7 @@ const char* archive_path(uint8_t* place) {
         std::string(plat_exe_dir()) + "tq.rhf",
         // The program's own installed tree first, wherever it lies (cmake --install --prefix
         // DIR, an unpacked package), then the data directory it was built for.
-        plat_exe_dir()[0] ? std::string(plat_exe_dir()) + "../share/tqworm/tq.rhf" : "",
+        plat_exe_dir()[0] ? std::string(plat_exe_dir()) + TQ_DATA_FROM_BIN "/tq.rhf" : "",
         std::string(TQ_DATA_DIR) + "/tq.rhf",
     };
     const uint8_t places[] = {ARCHIVE_HERE, ARCHIVE_BESIDE_PROGRAM, ARCHIVE_INSTALLED,
