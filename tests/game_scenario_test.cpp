@@ -107,6 +107,37 @@ TEST_F(Scenario, SameScriptAndTimeGiveTheSameFrames) {
     EXPECT_NE(frames[0], frames[1]) << "the worm moved between the two frames";
 }
 
+// The first level saved as UTF-8 (with a byte-order mark, as some editors write it) plays and
+// looks as the built-in Windows-1251 file does: its title with the Russian briefing, then
+// the play.
+TEST_F(Scenario, Utf8LevelScriptLooksAsItsWindows1251Twin) {
+    const std::string level = TQ_SOURCE_DIR "/content/levels/01_first_light.txt";
+    const std::string script =
+        "300 key 0x1C\n600 key 0x1C\n1000 key 0x1C\n1400 shot title.png\n1500 key 0x1C\n"
+        "1600 key 0x1C\n1640 key 0x50\n1720 shot play.png\n";
+    std::vector<std::string> frames;
+    for (int utf8 = 0; utf8 < 2; utf8++) {
+        std::string dir = fresh_dir("_" + std::to_string(utf8));
+        std::string to = "'" + dir + "/level.txt'";
+        std::string cmd = utf8 ? "printf '\\357\\273\\277' >" + to +
+                                     " && iconv -f CP1251 -t UTF-8 '" + level + "' >>" + to
+                               : "cp '" + level + "' " + to;
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        std::ofstream(dir + "/play.txt") << script;
+        ASSERT_EQ(run_runner(dir, "--script play.txt --max-ticks 1800 -- -file level.txt"), 0);
+        for (const char* f : {"/title.png", "/play.png"}) {
+            std::ifstream in(dir + f, std::ios::binary);
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            ASSERT_GT(bytes.str().size(), 100u) << f;
+            frames.push_back(bytes.str());
+        }
+    }
+    EXPECT_EQ(frames[0], frames[2]) << "the titles differ";
+    EXPECT_EQ(frames[1], frames[3]) << "the play differs";
+    EXPECT_NE(frames[0], frames[1]);
+}
+
 TEST_F(Scenario, TimeOutBoxInALevelScript) {
     std::string dir = fresh_dir();
     // Two seconds on a long straight plane: the time runs out before the edge.

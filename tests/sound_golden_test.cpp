@@ -168,6 +168,37 @@ TEST(SoundGolden, ASongReparametersTheLibrarysSampleAfterItsUnfinishedTick) {
                 expected(ramp, 0, 16, ticks, 848, 64, 8192, 672));
 }
 
+// A song that re-uses the library's samples is silent without it: the tool says so.
+TEST(SoundGolden, RenderModuleWarnsOfASongWithoutItsLibrary) {
+    std::vector<uint8_t> ramp;
+    for (int i = 0; i < 16; i++) ramp.push_back(uint8_t(64 + 8 * i));
+    module library;
+    library.inst(0, ramp, 0, 16, 8000, 64).end();
+    module song;
+    song.word('F', 0).header(16, 0, 16, 16000, 64).order({0});
+    song.pattern(0, {ev(0, note(4, 0), 1)}).end();
+    std::string in = write_module(song, ".tkm"), lib = write_module(library, "_lib.tkm");
+    std::string err = temp_path("golden_warn.txt");
+    for (bool with_library : {false, true}) {
+        std::string cmd = std::string("'") + TQ_BIN_DIR + "/tqtool' render-module --blocks 8 " +
+                          (with_library ? "--library '" + lib + "' " : "") + "'" + in +
+                          "' /dev/null 2>'" + err + "'";
+        int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+        std::vector<uint8_t> bytes = read_all(err.c_str());
+        std::string text(bytes.begin(), bytes.end());
+        if (with_library)
+            EXPECT_EQ(text, "");
+        else
+            EXPECT_NE(text.find("warning: " + in +
+                                " re-uses 1 instrument of the instrument library, which was not "
+                                "given: the whole output is silent"),
+                      std::string::npos)
+                << text;
+    }
+    for (const std::string& p : {in, lib, err}) std::remove(p.c_str());
+}
+
 TEST(SoundGolden, RenderModuleRefusesWhatItCannotPlay) {
     std::string bad = temp_path("golden_bad.tkm");
     std::FILE* f = std::fopen(bad.c_str(), "wb");

@@ -217,6 +217,12 @@ TEST_F(Levels, ScriptErrorsNameTheLine) {
         {"scene\n\n  # c\nteleport a 0 0 b 1\n", "line 4: teleport before any plane"},
         // A line longer than one read still counts as one line of the file.
         {long_line + "bogus\n", "line 2: unknown word \"bogus\""},
+        // An unknown statement is named by its word, not by the last of its arguments.
+        {"scene\nbanana 3 4\n", "line 2: unknown word \"banana\""},
+        // A UTF-8 script (here with a Cyrillic brief) holds a character that no
+        // Windows-1251 byte stands for.
+        {"scene\nbrief \"\xD0\x9E\xD0\x9A\"\nbrief \"\xE2\x9C\x93\"\n",
+         "line 3: character U+2713 has no Windows-1251 byte"},
         {"scene\nplane xy 0 0 0 3 3\nscene\nstart 0 0 1\n", "line 4: start before any plane"},
         // Numbers that their fields would store wrapped.
         {"scene\nplane xy 0 0 0 1000 1000\n", "line 2: plane width 1000 is more than 255"},
@@ -254,6 +260,34 @@ TEST_F(Levels, ScriptErrorsNameTheLine) {
         scene_table_clear();
         EXPECT_EQ(script_load(f.path.c_str()), ST_END) << f.path;
         EXPECT_EQ(std::string(levels_error), f.error);
+    }
+}
+
+// A script saved as UTF-8 is read as its Windows-1251 twin: the same scenes, the same bytes
+// in every text, a line of 127 characters still one line however many bytes it takes; a
+// byte-order mark at the start is dropped. One that is not valid UTF-8 is Windows-1251.
+TEST_F(Levels, ScriptInUtf8ReadsAsItsWindows1251Twin) {
+    const std::string zh8 = "\xD0\x96", zh1251 = "\xC6";  // Zh
+    std::string long8, long1251;
+    for (int i = 0; i < 110; i++) long8 += zh8, long1251 += zh1251;
+    const std::string cp1251 =
+        "scene name \"\xA8\xE6 \xB9"
+        "1\"\nbrief \"\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0\"\n"
+        "brief \"" +
+        long1251 + "\" time 77\nplane xz 0 0 0 4 4\n";
+    const std::string utf8 =
+        "scene name \"\xD0\x81\xD0\xB6 \xE2\x84\x96"
+        "1\"\n"
+        "brief \"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80\"\n"
+        "brief \"" +
+        long8 + "\" time 77\nplane xz 0 0 0 4 4\n";
+    ASSERT_EQ(load(cp1251), ST_PLANE) << levels_error;
+    const std::string want = table_text();
+    EXPECT_NE(want.find("77"), std::string::npos);
+    for (const std::string& text : {utf8, "\xEF\xBB\xBF" + utf8}) {
+        scene_table_clear();
+        ASSERT_EQ(load(text), ST_PLANE) << levels_error;
+        EXPECT_EQ(table_text(), want);
     }
 }
 

@@ -100,6 +100,33 @@ TEST_F(Tools, CheckNamesTheLevelOfEachProblem) {
     EXPECT_EQ(rc, 0);
 }
 
+// The game reads on where a word stands for a number (as 0, or the number it begins with)
+// and past a word that is no keyword before a statement; check says where, and passes.
+TEST_F(Tools, CheckWarnsOfWordsTheGameReadsOn) {
+    write("words.txt",
+          "scene name Words time 90s\nplane xz 0 0 0 6 6\nstart 3 3 banana\n"
+          "bogus 7 charges 2\nplane xy 0 0 0 6\n");
+    int rc;
+    std::string out = tool("check --file words.txt", rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out,
+              "words.txt, line 1: warning: \"90s\" stands where time needs a number: read as 90\n"
+              "words.txt, line 3: warning: \"banana\" stands where start direction needs a "
+              "number: read as 0\n"
+              "words.txt, line 4: warning: unknown word \"bogus\" is skipped: \"charges\" follows "
+              "it\n"
+              "1 levels, no problems, 3 warnings\n");
+    // Missing arguments repeat the last word of their line: the gate's tag here.
+    write("words.txt", "scene\nplane xz 0 0 0 6 6\nstart 3 3 1 teleport a\n");
+    out = tool("check --file words.txt", rc);
+    EXPECT_EQ(rc, 1);
+    for (const char* field : {"column", "row", "animate"})
+        EXPECT_NE(out.find("words.txt, line 3: warning: \"a\" stands where teleport " +
+                           std::string(field) + " needs a number: read as 0\n"),
+                  std::string::npos)
+            << out;
+}
+
 TEST_F(Tools, BuiltInLevelsPassTheChecks) {
     int rc;
     std::string out = tool("check --archive '" TQ_BIN_DIR "/tq.rhf'", rc);

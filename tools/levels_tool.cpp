@@ -154,6 +154,22 @@ std::vector<std::string> table_problems(bool (*music_ok)(const char* name, void*
     return out;
 }
 
+// The script reader's warnings, "FILE, line N: warning: ...", with a line for those beyond
+// the ones it kept.
+std::vector<std::string> script_warning_lines(const level_source& src) {
+    std::vector<std::string> out;
+    if (src.from_archive()) return out;
+    for (int i = 0; i < script_warning_count && i < SCRIPT_WARNINGS; i++) {
+        std::string w = script_warnings[i];
+        size_t colon = w.find(": ");
+        out.push_back(src.file + ", " + w.substr(0, colon) + ": warning" + w.substr(colon));
+    }
+    if (script_warning_count > SCRIPT_WARNINGS)
+        out.push_back(src.file + ": " + std::to_string(script_warning_count - SCRIPT_WARNINGS) +
+                      " more warnings");
+    return out;
+}
+
 bool music_in_archive(const char* name, void*) {
     return rhf_find((std::string(name) + ".TKM").c_str()) != nullptr;
 }
@@ -310,10 +326,18 @@ int run_check(int argc, char** argv) {
         std::printf("%s\n", err.c_str());
         return 1;
     }
+    std::vector<std::string> warnings = script_warning_lines(src);
+    for (const std::string& w : warnings) std::printf("%s\n", w.c_str());
     std::vector<std::string> problems =
         table_problems(src.from_archive() ? music_in_archive : nullptr, nullptr);
     for (const std::string& p : problems) std::printf("%s\n", p.c_str());
-    if (problems.empty()) std::printf("%d levels, no problems\n", scene_count);
+    // Warnings alone leave the levels as the game plays them: the check passes.
+    if (problems.empty())
+        std::printf("%d levels, no problems%s\n", scene_count,
+                    warnings.empty() ? ""
+                    : warnings.size() == 1
+                        ? ", 1 warning"
+                        : (", " + std::to_string(warnings.size()) + " warnings").c_str());
     return problems.empty() ? 0 : 1;
 }
 
@@ -415,6 +439,14 @@ bool gen_levels(const std::string& content_dir, entry_map& out, std::string& err
         }
         if (hl_log().size() != mark) {
             err = f.string() + ": " + hl_log().substr(mark);
+            return false;
+        }
+        // The built-in levels read exactly as written.
+        level_source src;
+        src.file = f.string();
+        std::vector<std::string> warnings = script_warning_lines(src);
+        if (!warnings.empty()) {
+            err = warnings[0];
             return false;
         }
     }

@@ -1,6 +1,7 @@
 // "render-module": a module played through the game's own engine, block by block as the
 // refill would mix it, written as an 8-bit mono WAV at 44100 (or the bare bytes). It is how
 // a composer hears a song, and how tests compare the mixer's output byte for byte.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -166,6 +167,24 @@ int run_render_module(int argc, char** argv) {
         ds_fill();
         samples.insert(samples.end(), mix_stage, mix_stage + mix_block);
         ds_unlock();
+    }
+    // An "F" chunk only re-parameterises a sample that the instrument library loaded; with
+    // no library those instruments have nothing to play.
+    if (library.empty()) {
+        int borrowed = 0;
+        for (int i = 0; i < TKM_INSTRUMENTS; i++)
+            borrowed += instruments[i].length > 0 && !instruments[i].data;
+        bool flat =
+            std::all_of(samples.begin(), samples.end(), [&](uint8_t v) { return v == samples[0]; });
+        if (borrowed)
+            std::fprintf(stderr,
+                         "tqtool render-module: warning: %s re-uses %d instrument%s of the "
+                         "instrument library, which was not given: %s silent (name it with "
+                         "--library TQ_NOISE.TKM)\n",
+                         module.c_str(), borrowed, borrowed == 1 ? "" : "s",
+                         flat            ? "the whole output is"
+                         : borrowed == 1 ? "it is"
+                                         : "they are");
     }
     if (!(raw ? write_raw(out_path, samples) : hl_wav_write(out_path, samples, RATE))) {
         std::fprintf(stderr, "tqtool render-module: cannot write %s\n", out_path.c_str());

@@ -35,6 +35,13 @@ void script_error_text(const char* file_name, char* out, size_t size);
 // tools show the console themselves).
 extern uint8_t script_echo;
 
+// What the last script_read read on without a word, for the tools: a word where a number
+// belongs ("start 3 3 banana" reads the direction as 0) or a word that is no keyword before
+// a statement on its line. One line each, "line N: ..."; the count may exceed the lines kept.
+constexpr int SCRIPT_WARNINGS = 32;
+extern char script_warnings[SCRIPT_WARNINGS][112];
+extern uint16_t script_warning_count;
+
 // Set by either loader when a "scene" statement found the table full.
 extern uint8_t levels_overflow;
 // Per scene: which texts the loaders had to cut to fit their fields, whether a plane of

@@ -1,11 +1,14 @@
 // The level-script reader: a text file of statements split into words by the shared
 // tokenizer, building the same scenes as the level table.
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "platform/common/plat_keys.h"
 #include "shell/console.h"
 #include "shell/settings.h"
 #include "world/levels.h"
@@ -13,6 +16,8 @@
 #include "world/world.h"
 
 uint8_t script_echo = 0;
+char script_warnings[SCRIPT_WARNINGS][112];
+uint16_t script_warning_count = 0;
 
 namespace {
 
@@ -47,6 +52,21 @@ void script_note(char cls, const char* fmt, ...) {
         con_print(line);
 }
 
+// A warning for the tools, naming the line: what the game reads on without a word.
+void script_warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void script_warn(const char* fmt, ...) {
+    if (script_warning_count < SCRIPT_WARNINGS) {
+        char what[96];
+        va_list ap;
+        va_start(ap, fmt);
+        std::vsnprintf(what, sizeof what, fmt, ap);
+        va_end(ap);
+        std::snprintf(script_warnings[script_warning_count], sizeof script_warnings[0],
+                      "line %d: %s", script_line, what);
+    }
+    if (script_warning_count < UINT16_MAX) script_warning_count++;
+}
+
 // The next argument: a missing one repeats the last token of the line.
 const char* arg() {
     next_token();
@@ -54,11 +74,16 @@ const char* arg() {
 }
 
 // Decimal conversion as the standard library's atoi reads it, saturating instead of
-// overflowing.
-int32_t num() {
-    long long v = std::strtoll(arg(), nullptr, 10);
+// overflowing. A word that is not wholly a number is read the same way ("banana" as 0,
+// "90s" as 90), with a warning that names the field.
+int32_t num(const char* field) {
+    const char* t = arg();
+    char* end = nullptr;
+    long long v = std::strtoll(t, &end, 10);
     if (v > INT_MAX) v = INT_MAX;
     if (v < INT_MIN) v = INT_MIN;
+    if (end == t || *end)
+        script_warn("\"%.24s\" stands where %s needs a number: read as %d", t, field, int(v));
     return int32_t(v);
 }
 
@@ -110,19 +135,19 @@ uint8_t script_statement(const char* word) {
             done = lv_name(arg());
             break;
         case ST_TIME: {
-            int32_t v = num();
+            int32_t v = num("time");
             if (cur_scene && out_of_range("time", v, 32767)) return ST_END;
             done = lv_time(int16_t(v));
             break;
         }
         case ST_GROWTH: {
-            int32_t v = num();
+            int32_t v = num("growth");
             if (cur_scene && out_of_range("growth", v, 255)) return ST_END;
             done = lv_growth(int16_t(v));
             break;
         }
         case ST_CHARGES: {
-            int32_t v = num();
+            int32_t v = num("charges");
             if (cur_scene && out_of_range("charges", v, 32767)) return ST_END;
             done = lv_charges(int16_t(v));
             break;
@@ -135,8 +160,10 @@ uint8_t script_statement(const char* word) {
                                                      : -1;
             char word[40];
             std::snprintf(word, sizeof word, "%.32s", o);
+            static const char* const fields[5] = {"plane x", "plane y", "plane z", "plane width",
+                                                  "plane height"};
             int32_t v[5];
-            for (int32_t& n : v) n = num();
+            for (int i = 0; i < 5; i++) v[i] = num(fields[i]);
             if (!cur_scene) return refuse(code);
             if (orient < 0) {
                 std::fputs("unknown plane type\n", stdout);
@@ -148,8 +175,6 @@ uint8_t script_statement(const char* word) {
                 break;
             }
             plane_left_out = 0;
-            static const char* const fields[5] = {"plane x", "plane y", "plane z", "plane width",
-                                                  "plane height"};
             for (int i = 0; i < 5; i++)
                 if (out_of_range(fields[i], v[i], 255)) return ST_END;
             done = lv_plane(uint8_t(orient), uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2]),
@@ -158,10 +183,11 @@ uint8_t script_statement(const char* word) {
         }
         case ST_TELEPORT: {
             uint8_t tag = uint8_t(arg()[0]);
-            int32_t col = num();
-            int32_t row = num();
+            int32_t col = num("teleport column");
+            int32_t row = num("teleport row");
             uint8_t target = uint8_t(arg()[0]);
-            uint8_t animate = uint8_t(num());  // a switch: only 0 (modulo 256) keeps it still
+            // A switch: only 0 (modulo 256) keeps it still.
+            uint8_t animate = uint8_t(num("teleport animate"));
             if (plane_left_out && cur_scene && !cur_plane) {
                 script_note('*', "teleport '%c' is left out with its plane", tag);
                 break;
@@ -179,9 +205,9 @@ uint8_t script_statement(const char* word) {
             done = lv_music(arg());
             break;
         case ST_START: {
-            int32_t col = num();
-            int32_t row = num();
-            int32_t dir = num();
+            int32_t col = num("start column");
+            int32_t row = num("start row");
+            int32_t dir = num("start direction");
             if (plane_left_out && cur_scene && !cur_plane) {
                 script_note('*', "the start is left out with its plane");
                 break;
@@ -194,8 +220,8 @@ uint8_t script_statement(const char* word) {
             break;
         }
         case ST_VIS: {
-            int32_t x = num();
-            int32_t y = num();
+            int32_t x = num("vis x");
+            int32_t y = num("vis y");
             done = lv_vis(uint32_t(x), uint32_t(y));
             break;
         }
@@ -210,25 +236,100 @@ namespace {
 // start-up.
 constexpr long SCRIPT_MAX_BYTES = 4L << 20;
 
+// A script read whole before its lines, so that its encoding is known: one that is valid
+// UTF-8 and holds a multi-byte sequence is UTF-8, converted to Windows-1251 as it is read;
+// anything else is Windows-1251 already. Reading stops a piece past the size limit.
+struct script_source {
+    std::vector<uint8_t> bytes;
+    size_t pos = 0;
+    bool utf8 = false;
+};
+
+// Length of the well-formed UTF-8 sequence at p (n bytes left) with its code point, or 0.
+int utf8_at(const uint8_t* p, size_t n, uint32_t* cp) {
+    uint8_t b = p[0];
+    int len;
+    uint32_t c;
+    if (b < 0x80) {
+        *cp = b;
+        return 1;
+    }
+    if (b >= 0xC2 && b <= 0xDF)
+        len = 2, c = b & 0x1Fu;
+    else if (b >= 0xE0 && b <= 0xEF)
+        len = 3, c = b & 0x0Fu;
+    else if (b >= 0xF0 && b <= 0xF4)
+        len = 4, c = b & 0x07u;
+    else
+        return 0;
+    if (n < size_t(len)) return 0;
+    for (int i = 1; i < len; i++) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        c = c << 6 | (p[i] & 0x3Fu);
+    }
+    // Overlong forms, surrogates and code points past Unicode's last are not UTF-8.
+    if ((len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+        (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    *cp = c;
+    return len;
+}
+
+bool read_source(std::FILE* f, script_source& src) {
+    uint8_t buf[4096];
+    size_t n;
+    const size_t cap = size_t(SCRIPT_MAX_BYTES) + 128;
+    while (src.bytes.size() < cap &&
+           (n = std::fread(buf, 1, std::min(sizeof buf, cap - src.bytes.size()), f)) > 0)
+        src.bytes.insert(src.bytes.end(), buf, buf + n);
+    bool multi = false;
+    for (size_t i = 0; i < src.bytes.size();) {
+        uint32_t cp;
+        int len = utf8_at(&src.bytes[i], src.bytes.size() - i, &cp);
+        if (!len) return true;  // not UTF-8: Windows-1251
+        multi |= len > 1;
+        i += size_t(len);
+    }
+    src.utf8 = multi;
+    return true;
+}
+
 // One read of at most 127 characters of a line, as the reader's 128-byte buffer takes
 // it; a longer line goes on in the next read. `starts_line` tells whether this read begins
-// a line of the file. Zero bytes are kept (they end the words there). False at the end.
-bool read_piece(std::FILE* f, char (&piece)[128], bool& starts_line, bool& ended_line,
-                long& total) {
+// a line of the file. Zero bytes are kept (they end the words there). A UTF-8 character
+// counts as the one byte it becomes; one with no Windows-1251 byte ends the read with its
+// code point in `bad`. False at the end.
+bool read_piece(script_source& src, char (&piece)[128], bool& starts_line, bool& ended_line,
+                long& total, uint32_t& bad) {
     starts_line = ended_line;
     ended_line = false;
+    bad = 0;
     size_t n = 0;
-    int ch = 0;
-    while (n < sizeof piece - 1 && (ch = std::getc(f)) != EOF) {
-        piece[n++] = char(ch);
-        total++;
-        if (ch == '\n') {
+    while (n < sizeof piece - 1 && src.pos < src.bytes.size()) {
+        uint8_t b = src.bytes[src.pos];
+        uint32_t cp = b;
+        size_t len = 1;
+        if (src.utf8 && b >= 0x80)
+            len = size_t(utf8_at(&src.bytes[src.pos], src.bytes.size() - src.pos, &cp));
+        bool first = src.pos == 0;
+        src.pos += len;
+        total += long(len);
+        if (src.utf8 && cp >= 0x80) {
+            if (cp == 0xFEFF && first) continue;  // a byte-order mark opens the file
+            b = plat_cp1251_byte(cp);
+            if (!b) {
+                bad = cp;
+                break;
+            }
+        }
+        piece[n++] = char(b);
+        if (b == '\n') {
             ended_line = true;
             break;
         }
     }
     piece[n] = 0;
-    return n > 0;
+    return n > 0 || bad;
 }
 
 }  // namespace
@@ -247,7 +348,15 @@ uint8_t script_read(std::FILE* f, const char* file_name) {
     script_file = file_name;
     script_line = 0;
     script_noted = 0;
+    script_warning_count = 0;
     if (!f) {
+        std::snprintf(levels_error, sizeof levels_error, "cannot open %.100s", file_name);
+        return ST_END;
+    }
+    script_source src;
+    read_source(f, src);
+    // A folder opens but cannot be read.
+    if (src.bytes.empty() && std::ferror(f)) {
         std::snprintf(levels_error, sizeof levels_error, "cannot open %.100s", file_name);
         return ST_END;
     }
@@ -255,17 +364,35 @@ uint8_t script_read(std::FILE* f, const char* file_name) {
     char line[128];
     bool starts_line = true, ended_line = true;
     long total = 0;
-    while (read_piece(f, line, starts_line, ended_line, total)) {
+    uint32_t bad = 0;
+    while (read_piece(src, line, starts_line, ended_line, total, bad)) {
         if (starts_line) script_line++;
+        if (bad) {
+            std::snprintf(levels_error, sizeof levels_error,
+                          "character U+%04X has no Windows-1251 byte", unsigned(bad));
+            result = ST_END;
+            break;
+        }
         script_refused = 0;
         char word[128];
+        // The first of the words that are no keyword, up to the next statement: the one
+        // to name when they stop the reading.
+        bool unknown_run = false;
+        char unknown[64] = "";
         tok_cursor = line;
         while (next_token()) {
             if (tok_buf[0] == '#') break;  // a comment runs to the end of the line
             std::memcpy(word, tok_buf, sizeof word);
             result = script_statement(word);
-            if (result == ST_END && !script_refused)
-                std::snprintf(levels_error, sizeof levels_error, "unknown word \"%.60s\"", word);
+            if (result == ST_END && !script_refused) {
+                if (!unknown_run) std::snprintf(unknown, sizeof unknown, "%.60s", word);
+                unknown_run = true;
+                std::snprintf(levels_error, sizeof levels_error, "unknown word \"%s\"", unknown);
+            } else if (unknown_run && !script_refused) {
+                script_warn("unknown word \"%.40s\" is skipped: \"%.16s\" follows it", unknown,
+                            word);
+                unknown_run = false;
+            }
         }
         if (script_refused) result = ST_END;
         if (result == ST_END) break;
@@ -276,11 +403,6 @@ uint8_t script_read(std::FILE* f, const char* file_name) {
             result = ST_END;
             break;
         }
-    }
-    // A folder opens but cannot be read.
-    if (result != ST_END && std::ferror(f) && script_line == 0) {
-        std::snprintf(levels_error, sizeof levels_error, "cannot open %.100s", file_name);
-        return ST_END;
     }
     if (result == ST_END) {
         char detail[128];
