@@ -102,8 +102,10 @@ struct rp_out {
         u32(uint32_t(x >> 32));
     }
     void raw(const void* p, size_t n) {
-        const uint8_t* b = static_cast<const uint8_t*>(p);
-        v.insert(v.end(), b, b + n);
+        if (n == 0) return;
+        size_t at = v.size();
+        v.resize(at + n);
+        std::memcpy(&v[at], p, n);
     }
     void var(uint32_t x) {
         while (x >= 0x80) {
