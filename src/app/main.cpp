@@ -102,12 +102,15 @@ static void app_info(uint8_t info) {
         if (getcwd(cwd, sizeof cwd)) settings = std::string(cwd) + "/" + settings;
     }
     std::printf(
-        "usage: %s [-nosound] [-file LEVELS.TXT] [-h | --help] [--version]\n"
+        "usage: %s [-nosound] [-file LEVELS.TXT] [-replay GAME.tqr] [-h | --help] [--version]\n"
         "TORQUAL RUDO VODEDOVEV %s: steer a worm over the faces of boxes, eat the charges\n"
         "and leave each level by its exit before the time runs out.\n"
         "\n"
         "  -nosound       play without sound\n"
         "  -file FILE     play the levels of a level script instead of the built-in ones\n"
+        "  -replay FILE   watch a recorded game after the intro (Esc stops, P pauses, Shift\n"
+        "                 held plays four times as fast); every game is kept as last.tqr\n"
+        "                 beside the settings, a hall-of-fame game as hall01.tqr .. hall10.tqr\n"
         "  -h, --help     show this help and exit\n"
         "  --version      show the version and exit\n"
         "\n"

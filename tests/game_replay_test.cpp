@@ -1,0 +1,98 @@
+// Game records through the headless program: a game played ends as last.tqr, which
+// --verify plays to the recorded end; watching it (-replay) takes only Esc, P and Shift from
+// the player and ends in the menu; a refused record is one line on standard error and in
+// the start-up log, and the game goes on.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/sandbox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The intro's two keys, START GAME, the title, the start, some steering, then Esc.
+const char* const GAME =
+    "300 key 0x1C\n600 key 0x1C\n1000 key 0x1C\n1500 key 0x1C\n1560 key 0x1C\n"
+    "1640 key 0x50\n1690 key 0x4D\n1720 key 0x48\n1760 key 0x4B\n1763 down 0x2A\n"
+    "1790 up 0x2A\n1850 key 0x50\n2000 key 0x01\n";
+
+struct Replay : testing::Test {
+    sandbox box;
+    int run(const std::string& args, const std::string& script = "") {
+        if (!script.empty()) std::ofstream(box.run / "keys.txt") << script;
+        std::string cmd = "cd '" + box.run.string() + "' && '" TQ_BIN_DIR "/tqworm-headless' " +
+                          (script.empty() ? "" : "--script keys.txt ") + args +
+                          " >out.txt 2>err.txt";
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string file(const char* name) { return sandbox::slurp(box.run / name); }
+    // Records GAME as game.tqr (the last.tqr it leaves, moved aside).
+    void record() {
+        ASSERT_EQ(run("--max-ticks 2600", GAME), 0) << file("err.txt");
+        ASSERT_TRUE(fs::exists(box.run / "last.tqr"));
+        fs::rename(box.run / "last.tqr", box.run / "game.tqr");
+        fs::remove(box.run / "tq.cfg");
+    }
+    // Watches game.tqr with these keys, and at tick quit_at goes down to QUIT and takes it:
+    // true when the game was in the menu by then (it quit and wrote tq.cfg).
+    bool watched_to_menu(const std::string& keys, uint32_t quit_at) {
+        std::string script = "300 key 0x1C\n600 key 0x1C\n" + keys;
+        for (int i = 0; i < 6; i++) script += std::to_string(quit_at + 3 * i) + " key 0x50\n";
+        script += std::to_string(quit_at + 20) + " key 0x1C\n";
+        fs::remove(box.run / "tq.cfg");
+        EXPECT_EQ(run("--max-ticks 4000 -- -replay game.tqr", script), 0) << file("err.txt");
+        EXPECT_FALSE(fs::exists(box.run / "last.tqr")) << "a watched game is not recorded";
+        return fs::exists(box.run / "tq.cfg");
+    }
+};
+
+TEST_F(Replay, AGameEndsAsItsRecordAndVerifies) {
+    record();
+    ASSERT_EQ(run("--replay game.tqr --verify"), 0) << file("out.txt") << file("err.txt");
+    std::string out = file("out.txt");
+    EXPECT_NE(out.find("levels reached: 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("ended: left with Esc, as recorded\n"), std::string::npos) << out;
+    EXPECT_EQ(run("--replay missing.tqr --verify"), 2);
+    EXPECT_NE(file("err.txt").find("cannot play back missing.tqr"), std::string::npos);
+}
+
+TEST_F(Replay, WatchingTakesOnlyEscPauseAndShiftAndEndsInTheMenu) {
+    record();
+    // The record lasts about 1000 ticks after the intro: the menu's keys at 1300 come while
+    // it still plays and are ignored; at 2300 it is over.
+    EXPECT_FALSE(watched_to_menu("", 1300));
+    EXPECT_TRUE(watched_to_menu("", 2300));
+    // Shift held: four times as fast, over by 1300.
+    EXPECT_TRUE(watched_to_menu("700 down 0x2A\n", 1300));
+    // Esc stops it at once.
+    EXPECT_TRUE(watched_to_menu("900 key 0x01\n", 1300));
+    // A pause from 700 to 2000 keeps it playing past 2300.
+    EXPECT_FALSE(watched_to_menu("700 key 0x19\n2000 key 0x19\n", 2300));
+}
+
+TEST_F(Replay, ARefusedRecordIsOneLineAndTheGameGoesOn) {
+    record();
+    std::string bytes = file("game.tqr");
+    bytes.resize(bytes.size() - 10);
+    std::ofstream(box.run / "cut.tqr", std::ios::binary) << bytes;
+    // The refusal waits for a key, as start-up's warnings do; then the intro and the menu.
+    std::string script = "50 key 0x1C\n400 key 0x1C\n700 key 0x1C\n";
+    for (int i = 0; i < 6; i++) script += std::to_string(1000 + 3 * i) + " key 0x50\n";
+    script += "1020 key 0x1C\n";
+    ASSERT_EQ(run("--max-ticks 3000 --log log.txt -- -replay cut.tqr", script), 0);
+    EXPECT_EQ(file("err.txt"),
+              "tqworm: cannot play back cut.tqr: damaged or cut short (its length does not "
+              "match)\n");
+    EXPECT_NE(file("log.txt").find("? cannot play back cut.tqr: damaged or cut short"),
+              std::string::npos)
+        << file("log.txt");
+    EXPECT_TRUE(fs::exists(box.run / "tq.cfg")) << "the game went on to the menu";
+}
+
+}  // namespace
