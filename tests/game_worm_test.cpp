@@ -1,5 +1,9 @@
 // The worm's movers, crossings, teleports, growth and retraction, and the placement of
 // charges and exits, called directly on small levels.
+#include <cstring>
+#include <string>
+
+#include "render/check.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -82,6 +86,85 @@ TEST_F(Worm, TeleportCircleEndsOnATeleport) {
     put_head(pl(0), 0, 0, 1);
     head_step();
     EXPECT_EQ(code(pl(0), head.col, head.row), KIND_TELEPORT);
+}
+
+// Whether the game's own mover, from any free cell of an attempt's set-up in any direction,
+// ends on a teleport that has somewhere to lead: jumps its bound stopped in a circle.
+bool circle_in_play(scene* s) {
+    cur_scene = s;
+    scene_build(s);
+    scene_draw(1);
+    worm_start(s);
+    for (uint16_t i = 0; i < s->plane_count; i++) {
+        plane* p = &s->planes[i];
+        for (uint8_t r = 0; r < p->height; r++)
+            for (uint8_t c = 0; c < p->width; c++)
+                for (uint8_t d0 = 0; d0 < 4; d0++) {
+                    if (*cell_at(p, c, r) != 0) continue;
+                    worm_pos q{p, c, r, d0};
+                    uint8_t d = d0;
+                    worm_move(&q, &d);
+                    if (*cell_at(q.plane, q.col, q.row) != KIND_TELEPORT) continue;
+                    for (uint16_t k = 0; k < s->obj_count; k++) {
+                        const obj& o = s->objs[k];
+                        if (o.plane != q.plane || o.col != q.col || o.row != q.row) continue;
+                        for (uint16_t m = 0; m < s->obj_count && o.target; m++)
+                            if (s->objs[m].tag == o.target) return true;
+                        break;
+                    }
+                }
+    }
+    return false;
+}
+
+bool circle_refused(scene* s) {
+    check_report r;
+    int n = scene_check(s, 0, CHECK_LOAD, &r);
+    for (int i = 0; i < n && i < 16; i++)
+        if (std::strstr(r.lines[i], "in a circle")) return true;
+    return false;
+}
+
+// The level checker walks a level with the play loop's own step, so that what start-up
+// refuses as a teleport circle is what play would jump round for ever: on the built-in
+// levels (none), and where the two once parted. The teleport under the start is one: the
+// set-up covers it with the body and the tail then clears its code, so play never jumps
+// there, and a circle that runs only through it is harmless.
+TEST_F(Worm, CheckerAndPlayAgreeOnTeleportCircles) {
+    uint32_t size = 0;
+    const uint8_t* table = rhf_find_sized("LEVELS.DAT", &size);
+    ASSERT_NE(table, nullptr);
+    levels_unpack(table, size);
+    ASSERT_GT(scene_count, 20);
+    for (uint16_t i = 0; i < scene_count; i++) {
+        SCOPED_TRACE(scene_table[i].name);
+        EXPECT_FALSE(circle_refused(&scene_table[i]));
+        EXPECT_FALSE(circle_in_play(&scene_table[i]));
+    }
+    const struct {
+        const char* what;
+        std::string script;
+        bool circle;
+    } cases[] = {
+        {"a pair", "teleport a 2 1 b 1\nteleport b 5 1 a 1\nstart 0 2 1\n", false},
+        {"a circle",
+         "teleport a 1 1 b 1\nteleport c 2 1 b 1\nteleport b 4 1 x 1\nteleport d 5 1 a 1\n"
+         "start 0 2 1\n",
+         true},
+        // x -> b, on into e -> g, on into a (the start) -> b, on into e ...: play steps off
+        // g onto the start's cell, whose code is the body's or free.
+        {"a circle through the start's teleport only",
+         "teleport g 1 1 z 1\nteleport a 2 1 b 1\nteleport b 5 1 z 1\nteleport e 6 1 g 1\n"
+         "teleport x 3 0 b 1\nstart 2 1 2\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene_table_clear();
+        load("scene plane xy 0 0 0 8 3\n" + c.script);
+        EXPECT_EQ(circle_refused(&scene_table[0]), c.circle);
+        EXPECT_EQ(circle_in_play(&scene_table[0]), c.circle);
+    }
 }
 
 TEST_F(Worm, GrowthHoldsTheTail) {

@@ -6,6 +6,7 @@
 #include "game/panel.h"
 #include "render/build.h"
 #include "render/draw.h"
+#include "render/step.h"
 #include "shell/timer.h"
 #include "world/world.h"
 
@@ -25,133 +26,23 @@ uint8_t* cell_at(const plane* p, uint16_t col, uint16_t row) {
     return &off_map_cell;
 }
 
-// Index of a plane of the scene built last, or -1.
-static int plane_index(const plane* p) {
-    scene* s = built_scene;
-    if (!s || !p || p < s->planes || p >= s->planes + s->plane_count) return -1;
-    return int(p - s->planes);
-}
-
+// The crossing, the remap and the whole step are the movers' rule of render/step.h, which
+// the level checker walks with too.
 void edge_cross(uint8_t edge, uint16_t k, worm_pos* p) {
-    int own = plane_index(p->plane);
-    if (own < 0 || edge > 3 || !edge_links) return;
-    const plane* pl = p->plane;
-    uint32_t w = pl->width, h = pl->height;
-    static constexpr uint8_t along_width[4] = {1, 0, 1, 0};
-    if (k >= (along_width[edge] ? w : h)) return;
-    uint32_t offset = 0;
-    if (edge >= 1) offset += w;
-    if (edge >= 2) offset += h;
-    if (edge >= 3) offset += w;
-    uint32_t entry = pl->link_base + offset + k;
-    if (entry >= link_count) return;
-    uint16_t s = edge_links[entry];
-    uint32_t own_span = 4u * uint32_t(own) + edge;
-    if (s == LINK_OPEN || s >= span_count || own_span >= span_count) return;
-    int kk = int(k) + int(span_table[own_span].start) - int(span_table[s].start);
-    scene* sc = built_scene;
-    if (s / 4 >= sc->plane_count) return;
-    plane* np = &sc->planes[s / 4];
-    int col, row;
-    switch (s % 4) {
-        case 0:
-            col = kk;
-            row = 0;
-            break;
-        case 1:
-            col = np->width - 1;
-            row = kk;
-            break;
-        case 2:
-            col = kk;
-            row = np->height - 1;
-            break;
-        default:
-            col = 0;
-            row = kk;
-            break;
-    }
-    // Links between well-formed planes always land inside; anything else stays put.
-    if (col < 0 || row < 0 || col >= np->width || row >= np->height) return;
-    p->plane = np;
-    p->col = uint8_t(col);
-    p->row = uint8_t(row);
+    step_pos q{p->plane, p->col, p->row};
+    if (step_cross(built_scene, edge, k, &q)) p->plane = q.p, p->col = q.col, p->row = q.row;
 }
 
 void dir_remap(uint8_t before, uint8_t after, uint8_t* d) {
-    if (before == ORIENT_XY && after == ORIENT_XZ) {
-        if (*d == 0)
-            *d = 1;
-        else if (*d == 2)
-            *d = 3;
-    } else if (before == ORIENT_XZ && after == ORIENT_XY) {
-        if (*d == 3)
-            *d = 2;
-        else if (*d == 1)
-            *d = 0;
-    }
-}
-
-// A circle of teleports would jump for ever; after this many jumps the mover stays on
-// the teleport it reached, which the play loop then reads as a crash.
-constexpr int MAX_JUMPS = 64;
-
-static obj* teleport_at(const worm_pos* p) {
-    scene* s = cur_scene;
-    if (!s) return nullptr;
-    for (uint16_t i = 0; i < s->obj_count; i++) {
-        obj* o = &s->objs[i];
-        if (o->plane == p->plane && o->col == p->col && o->row == p->row) return o;
-    }
-    return nullptr;
-}
-
-static obj* teleport_tagged(uint8_t tag) {
-    scene* s = cur_scene;
-    for (uint16_t i = 0; i < s->obj_count; i++)
-        if (s->objs[i].tag == tag) return &s->objs[i];
-    return nullptr;
+    step_remap(before, after, d);
 }
 
 void worm_move(worm_pos* p, uint8_t* d) {
-    for (int jumps = 0;; jumps++) {
-        const plane* before = p->plane;
-        switch (*d) {
-            case 0:
-                if (p->row > 0)
-                    p->row--;
-                else
-                    edge_cross(0, p->col, p);
-                break;
-            case 1:
-                if (p->col + 1 < p->plane->width)
-                    p->col++;
-                else
-                    edge_cross(1, p->row, p);
-                break;
-            case 2:
-                if (p->row + 1 < p->plane->height)
-                    p->row++;
-                else
-                    edge_cross(2, p->col, p);
-                break;
-            default:
-                if (p->col > 0)
-                    p->col--;
-                else
-                    edge_cross(3, p->row, p);
-                break;
-        }
-        dir_remap(before->orient, p->plane->orient, d);
-        if (*cell_at(p->plane, p->col, p->row) != KIND_TELEPORT || jumps >= MAX_JUMPS) return;
-        obj* from = teleport_at(p);
-        if (!from || from->target == 0) return;
-        obj* to = teleport_tagged(from->target);
-        if (!to || !to->plane) return;
-        p->plane = to->plane;
-        p->col = to->col;
-        p->row = to->row;
-    }
+    step_pos q{p->plane, p->col, p->row};
+    step_take(built_scene, cell_map, cell_map ? cell_count : 0, &q, d);
+    p->plane = q.p;
+    p->col = q.col;
+    p->row = q.row;
 }
 
 void head_step() {

@@ -29,7 +29,9 @@ obj* obj_place_random(const obj* tpl);
 void charge_relocate(int erase);
 void worm_retract();
 // Moves a position one cell in direction *d as both movers do: crossing edges, remapping
-// *d and following teleports. Draws and writes nothing.
+// *d and following teleports (the shared step of render/step.h on the cell map). Draws
+// and writes nothing. A circle of teleports stops it on one of them, which the play loop
+// reads as a crash.
 void worm_move(worm_pos* p, uint8_t* d);
 
 // The cell-map byte of a cell; a cell outside the map reads as 0xFF (a crash) and

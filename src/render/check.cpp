@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "render/build.h"
+#include "render/step.h"
 #include "video/bind.h"
 #include "video/video.h"
 #include "world/levels.h"
@@ -40,117 +41,27 @@ void add(check_report* out, const char* fmt, ...) {
     out->count++;
 }
 
-// Crosses edge e at position k into the linked plane, as the movers do; false when open.
-bool cross(const scene* s, cell_pos& c, int e, int k) {
-    const plane& p = *c.p;
-    int pi = int(c.p - s->planes);
-    uint32_t at = p.link_base + uint32_t(k);
-    if (e >= 1) at += p.width;
-    if (e >= 2) at += p.height;
-    if (e >= 3) at += p.width;
-    if (at >= link_count) return false;
-    uint16_t sp = edge_links[at];
-    if (sp == LINK_OPEN || sp / 4 >= s->plane_count || 4 * pi + e >= span_count) return false;
-    int k2 = k + span_table[4 * pi + e].start - span_table[sp].start;
-    const plane& q = s->planes[sp / 4];
-    int e2 = sp % 4;
-    int len = (e2 == 0 || e2 == 2) ? q.width : q.height;
-    if (k2 < 0 || k2 >= len) return false;
-    c.p = &q;
-    switch (e2) {
-        case 0:
-            c.col = k2, c.row = 0;
-            break;
-        case 1:
-            c.col = q.width - 1, c.row = k2;
-            break;
-        case 2:
-            c.col = k2, c.row = q.height - 1;
-            break;
-        default:
-            c.col = 0, c.row = k2;
-            break;
-    }
-    return true;
+// The cell-map index of a position (its plane and cell are known to be valid).
+uint32_t cell_of(const cell_pos& c) {
+    return c.p->cell_base + uint32_t(c.row) * c.p->width + uint32_t(c.col);
 }
 
-void move_one(const scene* s, cell_pos& c, int& d) {
-    uint8_t before = c.p->orient;
-    switch (d) {
-        case 0:
-            if (c.row > 0)
-                c.row--;
-            else
-                cross(s, c, 0, c.col);
-            break;
-        case 1:
-            if (c.col < c.p->width - 1)
-                c.col++;
-            else
-                cross(s, c, 1, c.row);
-            break;
-        case 2:
-            if (c.row < c.p->height - 1)
-                c.row++;
-            else
-                cross(s, c, 2, c.col);
-            break;
-        default:
-            if (c.col > 0)
-                c.col--;
-            else
-                cross(s, c, 3, c.row);
-            break;
-    }
-    uint8_t after = c.p->orient;
-    if (before == ORIENT_XY && after == ORIENT_XZ) d = d == 0 ? 1 : d == 2 ? 3 : d;
-    if (before == ORIENT_XZ && after == ORIENT_XY) d = d == 3 ? 2 : d == 1 ? 0 : d;
-}
-
-const obj* teleport_at(const scene* s, const cell_pos& c) {
-    for (uint16_t i = 0; i < s->obj_count; i++) {
-        const obj& o = s->objs[i];
-        if (o.kind == KIND_TELEPORT && o.plane == c.p && o.col == c.col && o.row == c.row)
-            return &o;
-    }
-    return nullptr;
-}
-
-enum { LAND_FREE, LAND_CRASH, LAND_CIRCLE };
-
-// One step of a mover standing on c and heading d, exactly as the game's movers take it:
-// the move, then a jump at every teleport reached, each followed by a move from the target
-// (which, off an open edge, leaves the mover on the target and so jumps again). Off an open
-// edge at the first move the mover stays on its own body: a crash. `entered` is the first
-// teleport of a circle. A gate at `body` does not count: the worm's body code covers it.
-int step(const scene* s, cell_pos& c, int& d, const obj** entered = nullptr,
-         const cell_pos* body = nullptr) {
-    bool seen[MAX_OBJS][4] = {};
-    const cell_pos from = c;
-    move_one(s, c, d);
-    if (same(c, from)) return LAND_CRASH;
-    for (const obj* first = nullptr;;) {
-        const obj* t = body && same(c, *body) ? nullptr : teleport_at(s, c);
-        if (!t) return LAND_FREE;
-        if (!first) first = t;
-        const obj* u = nullptr;
-        for (uint16_t i = 0; i < s->obj_count && !u && t->target; i++)
-            if (s->objs[i].tag == t->target) u = &s->objs[i];
-        if (!u || !u->plane) return LAND_CRASH;  // it stays on the teleport
-        int ui = int(u - s->objs);
-        if (seen[ui][d]) {
-            if (entered) *entered = first;
-            return LAND_CIRCLE;
-        }
-        seen[ui][d] = true;
-        c = cell_pos{u->plane, u->col, u->row};
-        move_one(s, c, d);
-    }
+// One step as the play loop takes it, on the cell codes in cell_map (the teleports, and
+// whatever the caller marked as body); false when it does not end on a free cell.
+bool walk_step(const scene* s, cell_pos& c, int& d, const obj** first = nullptr) {
+    step_pos q{const_cast<plane*>(c.p), uint8_t(c.col), uint8_t(c.row)};
+    uint8_t dir = uint8_t(d);
+    uint8_t end = step_take(s, cell_map, cell_count, &q, &dir, first);
+    c = cell_pos{q.p, q.col, q.row};
+    d = dir;
+    return end == STEP_MOVED && cell_map[cell_of(c)] == 0;
 }
 
 // Walks every cell and heading the worm can reach from its start (its own body ignored, so
 // this is a little more than it can really reach) and returns the first teleport circle a
-// move there runs into, or none. A circle that no move can enter does no harm.
+// move there runs into, or none. A circle that no move can enter does no harm. The cell
+// map holds the teleports, the start cell excepted: the worm's body covers it from the
+// set-up's step on, and the tail leaves it free.
 const obj* reachable_circle(const scene* s, const cell_pos& start, int start_dir) {
     std::vector<uint8_t> seen(size_t(cell_count) * 4, 0);
     struct state {
@@ -160,11 +71,17 @@ const obj* reachable_circle(const scene* s, const cell_pos& start, int start_dir
     std::vector<state> todo;
     const obj* circle = nullptr;
     auto go = [&](cell_pos c, int d) {
-        if (step(s, c, d, &circle) != LAND_FREE) return;
-        uint32_t i = c.p->cell_base + uint32_t(c.row) * c.p->width + uint32_t(c.col);
-        if (i >= cell_count || seen[4 * i + d]) return;
-        seen[4 * i + d] = 1;
-        todo.push_back({c, d});
+        step_pos q{const_cast<plane*>(c.p), uint8_t(c.col), uint8_t(c.row)};
+        uint8_t dir = uint8_t(d);
+        const obj* first = nullptr;
+        uint8_t end = step_take(s, cell_map, cell_count, &q, &dir, &first);
+        if (end == STEP_CIRCLE && !circle) circle = first;
+        if (end != STEP_MOVED) return;
+        c = cell_pos{q.p, q.col, q.row};
+        uint32_t i = cell_of(c);
+        if (i >= cell_count || seen[4 * i + dir]) return;
+        seen[4 * i + dir] = 1;
+        todo.push_back({c, dir});
     };
     go(start, start_dir);  // the set-up's step takes the start direction
     while (!circle && !todo.empty()) {
@@ -352,11 +269,22 @@ int scene_check(scene* s, int level, int mode, check_report* out) {
             teleports_ok = false;
         }
     }
-    // A scene that does not fit is refused already; its cells may be far too many to walk.
+    // The walks read the cell codes that play reads: the teleports as the scene's drawing
+    // marks them, then the worm's body where the walk puts it. A scene that does not fit is
+    // refused already; its cells may be far too many to walk.
     bool stuck = false;
-    if (geometry && teleports_ok && start_ok) {
-        const cell_pos start{sp, start_col, start_row};
-        if (const obj* t = reachable_circle(s, start, start_dir)) {
+    const bool walkable = start_ok && teleports_ok;
+    const cell_pos start{sp, start_col, start_row};
+    uint8_t under_start = 0;
+    if (walkable) {
+        std::memset(cell_map, 0, cell_count);
+        step_mark_teleports(s, cell_map, cell_count);
+        under_start = cell_map[cell_of(start)];
+    }
+    if (geometry && walkable) {
+        cell_map[cell_of(start)] = 0;
+        const obj* t = reachable_circle(s, start, start_dir);
+        if (t) {
             add(out, "teleports lead into each other in a circle (from '%c')", t->tag);
         } else {
             // The set-up's head step must leave the start cell (an open edge ahead, a 1 x 1
@@ -366,24 +294,27 @@ int scene_check(scene* s, int level, int mode, check_report* out) {
             // the cell with the body.
             cell_pos c = start;
             int d = start_dir;
-            step(s, c, d, nullptr, &start);
+            cell_map[cell_of(start)] = uint8_t(start_dir + 1);
+            walk_step(s, c, d);
             if (same(c, start)) {
                 add(out, "the worm's step 1 from the start is not onto free surface");
                 stuck = true;
             }
         }
+        cell_map[cell_of(start)] = under_start;
     }
     // The panel shows the time as an unsigned number: -5 would be 65531 seconds.
     if (s->time < 0) add(out, "time %d is below 0", s->time);
     if (mode != CHECK_FULL) return out->count;
 
-    if (start_ok && teleports_ok) {
-        cell_pos c{sp, start_col, start_row};
-        const cell_pos start = c;
-        if (teleport_at(s, c)) add(out, "the worm starts on a teleport");
+    if (walkable) {
+        if (under_start == KIND_TELEPORT) add(out, "the worm starts on a teleport");
+        // The set-up's step and the first step of play, each leaving its cell as body.
+        cell_pos c = start;
         int d = start_dir;
         for (int n = 1; n <= 2 && !stuck; n++) {
-            if (step(s, c, d) != LAND_FREE || same(c, start)) {
+            cell_map[cell_of(c)] = uint8_t(d + 1);
+            if (!walk_step(s, c, d)) {
                 add(out, "the worm's step %d from the start is not onto free surface", n);
                 break;
             }
