@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hpx.h"
+#include "platform/headless/headless.h"
 #include "tool.h"
 
 // The game palette as the source describes it: 6-bit levels and a role name per entry.
@@ -53,7 +54,7 @@ image8 crest_icon_source(int* cx, int* cy, int* radius);
 
 // A PNG to write: w x h pixels, rows `stride` bytes apart; indexed when a palette (256 RGB
 // triples) is given, with the first alpha_count entries' see-through levels from alpha,
-// otherwise RGBA with straight alpha.
+// otherwise RGBA with straight alpha. Written by the headless backend's one PNG writer.
 struct png_out {
     int w = 0, h = 0;
     const uint8_t* rows = nullptr;
@@ -62,4 +63,14 @@ struct png_out {
     const uint8_t* alpha = nullptr;
     int alpha_count = 0;
 };
-bool png_write_file(const std::string& path, const png_out& img);
+inline bool png_write_file(const std::string& path, const png_out& img) {
+    hl_png_out out;
+    out.width = img.w;
+    out.height = img.h;
+    out.rows = img.rows;
+    out.stride = img.stride;
+    out.palette = img.palette;
+    out.alpha = img.alpha;
+    out.alpha_count = img.alpha_count;
+    return hl_png_write_image(path, out);
+}

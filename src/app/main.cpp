@@ -38,13 +38,6 @@ static bool volume_changed = false;
 // The backend has one window and no handle for it; this stands for it.
 static uint8_t the_window;
 
-static bool file_exists(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
-}
-
 const char* archive_path(uint8_t* place) {
     static std::string path;
     const std::string candidates[] = {
@@ -60,7 +53,7 @@ const char* archive_path(uint8_t* place) {
     path = candidates[0];
     if (place) *place = ARCHIVE_MISSING;
     for (size_t i = 0; i < std::size(candidates); ++i) {
-        if (!candidates[i].empty() && file_exists(candidates[i])) {
+        if (!candidates[i].empty() && file_exists(candidates[i].c_str())) {
             path = candidates[i];
             if (place) *place = places[i];
             break;

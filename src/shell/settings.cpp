@@ -44,9 +44,12 @@ static std::string settings_name = "tq.cfg";
 static std::string settings_why = "the game has not looked for its archive yet";
 static const uint8_t absolute_mark[4] = {'A', 'B', 'S', 'O'};
 
-static bool file_exists(const char* path) {
+bool file_exists(const char* path) {
     struct stat st;
-    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::FILE* f = std::fopen(path, "rb");
+    if (f) std::fclose(f);
+    return f != nullptr;
 }
 
 // The user's data folder for the game, as the XDG base directories define it; "" when

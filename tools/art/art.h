@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "hpx.h"
+#include "world/world.h"
 
 // Face orientations, as planes have them: left side, right side, top.
-enum art_face : int { FACE_XY = 0, FACE_YZ = 1, FACE_XZ = 2 };
+enum art_face : int { FACE_XY = ORIENT_XY, FACE_YZ = ORIENT_YZ, FACE_XZ = ORIENT_XZ };
 
 // Width and height of the box around one cell's outline on screen, at scale 1.
 constexpr int ART_BOX_W[3] = {8, 8, 16};

@@ -48,6 +48,20 @@ const std::vector<uint8_t>& hl_played();
 const std::string& hl_log();                         // every byte the start-up console printed
 bool hl_write_screen_png(const std::string& path);   // display with its palette
 bool hl_write_console_png(const std::string& path);  // the start-up console window
+// The one PNG writer, for the captures and the tools: width x height pixels, rows `stride`
+// bytes apart; indexed when a palette (256 r, g, b triples) is given, the first alpha_count
+// entries see-through by the levels in alpha; otherwise RGB (channels 3) or RGBA with
+// straight alpha (4). False on any error, with no partial file left.
+struct hl_png_out {
+    int width = 0, height = 0;
+    const uint8_t* rows = nullptr;
+    size_t stride = 0;
+    const uint8_t* palette = nullptr;
+    const uint8_t* alpha = nullptr;
+    int alpha_count = 0;
+    int channels = 4;
+};
+bool hl_png_write_image(const std::string& path, const hl_png_out& img);
 // Writes an 8-bit indexed image as PNG; palette is 256 x (r, g, b) in 8-bit levels.
 bool hl_png_write(const std::string& path, const uint8_t* pixels, int32_t pitch, int width,
                   int height, const uint8_t* palette_rgb);

@@ -30,26 +30,41 @@ void png_quiet_error(png_structp png, png_const_charp msg) {
 }
 void png_quiet_warning(png_structp, png_const_charp) {}
 
-// Writes rows of an image whose colour type and palette are already set up by fill.
-// Returns false on any libpng or file error; a partial file is removed.
-template <typename Setup>
-bool png_write_rows(const std::string& path, int width, int height, int color_type,
-                    const Setup& setup, const std::vector<const uint8_t*>& rows) {
-    if (width <= 0 || height <= 0 || rows.size() != size_t(height)) return false;
+}  // namespace
+
+bool hl_png_write_image(const std::string& path, const hl_png_out& img) {
+    const bool indexed = img.palette != nullptr;
+    const int color_type = indexed             ? PNG_COLOR_TYPE_PALETTE
+                           : img.channels == 3 ? PNG_COLOR_TYPE_RGB
+                                               : PNG_COLOR_TYPE_RGBA;
+    if (!img.rows || img.width <= 0 || img.height <= 0) return false;
+    if (!indexed && img.channels != 3 && img.channels != 4) return false;
+    if (img.stride < size_t(img.width) * (indexed ? 1 : size_t(img.channels))) return false;
     file_ptr f(std::fopen(path.c_str(), "wb"));
     if (!f) return false;
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
+    png_color pal[256];
+    if (indexed)
+        for (int i = 0; i < 256; i++)
+            pal[i] = {img.palette[3 * i], img.palette[3 * i + 1], img.palette[3 * i + 2]};
+    // Nothing with a destructor is made between here and the end of the setjmp's reach.
     volatile bool ok = false;
     if (png && info) {
         if (setjmp(png_jmpbuf(png)) == 0) {
             png_init_io(png, f.get());
-            png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, color_type,
+            png_set_IHDR(png, info, png_uint_32(img.width), png_uint_32(img.height), 8, color_type,
                          PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-            setup(png, info);
+            if (indexed) {
+                png_set_PLTE(png, info, pal, 256);
+                if (img.alpha && img.alpha_count > 0)
+                    png_set_tRNS(png, info, img.alpha,
+                                 img.alpha_count > 256 ? 256 : img.alpha_count, nullptr);
+            }
             png_write_info(png, info);
-            for (const uint8_t* row : rows) png_write_row(png, row);
+            for (int y = 0; y < img.height; y++)
+                png_write_row(png, img.rows + size_t(y) * img.stride);
             png_write_end(png, info);
             ok = true;
         }
@@ -61,30 +76,27 @@ bool png_write_rows(const std::string& path, int width, int height, int color_ty
     return ok;
 }
 
-}  // namespace
-
 bool hl_png_write(const std::string& path, const uint8_t* pixels, int32_t pitch, int width,
                   int height, const uint8_t* palette_rgb) {
     if (!pixels || !palette_rgb || width <= 0 || height <= 0 || pitch < width) return false;
-    std::vector<const uint8_t*> rows;
-    for (int y = 0; y < height; y++) rows.push_back(pixels + size_t(y) * size_t(pitch));
-    png_color pal[256];
-    for (int i = 0; i < 256; i++) {
-        pal[i].red = palette_rgb[3 * i];
-        pal[i].green = palette_rgb[3 * i + 1];
-        pal[i].blue = palette_rgb[3 * i + 2];
-    }
-    return png_write_rows(
-        path, width, height, PNG_COLOR_TYPE_PALETTE,
-        [&](png_structp png, png_infop info) { png_set_PLTE(png, info, pal, 256); }, rows);
+    hl_png_out out;
+    out.width = width;
+    out.height = height;
+    out.rows = pixels;
+    out.stride = size_t(pitch);
+    out.palette = palette_rgb;
+    return hl_png_write_image(path, out);
 }
 
 bool hl_rgb_png_write(const std::string& path, const hl_rgb_image& img) {
     if (img.rgb.size() != size_t(img.width) * size_t(img.height) * 3) return false;
-    std::vector<const uint8_t*> rows;
-    for (int y = 0; y < img.height; y++) rows.push_back(img.rgb.data() + size_t(y) * img.width * 3);
-    return png_write_rows(
-        path, img.width, img.height, PNG_COLOR_TYPE_RGB, [](png_structp, png_infop) {}, rows);
+    hl_png_out out;
+    out.width = img.width;
+    out.height = img.height;
+    out.rows = img.rgb.data();
+    out.stride = size_t(img.width) * 3;
+    out.channels = 3;
+    return hl_png_write_image(path, out);
 }
 
 bool hl_png_read(const std::string& path, hl_png_image& out, std::string& err) {
