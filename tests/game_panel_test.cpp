@@ -108,6 +108,21 @@ TEST_F(Panel, AllFlagsDrawEveryField) {
     EXPECT_TRUE(has(616, 640, 88, 52));
 }
 
+// A value right-aligned against the screen edge leaves its last column to the background,
+// whichever digit it ends with.
+TEST_F(Panel, ValuesLeaveTheLastColumnBlank) {
+    for (uint16_t d = 0; d < 10; d++) {
+        SetUp();
+        score = 123456780u + d;
+        charges_left = worm_length = charge_timer = time_left = lives = d;
+        panel_update(PANEL_ALL);
+        for (int row : {10, 36, 62, 88, 114}) {
+            EXPECT_FALSE(block_is(632, 639, row, {7})) << "digit " << d << " drawn, row " << row;
+            EXPECT_TRUE(block_is(639, 640, row, {7})) << "digit " << d << " row " << row;
+        }
+    }
+}
+
 TEST_F(Panel, TrainingMark) {
     for (uint8_t mode : {1, 0}) {
         scoring = mode;

@@ -71,6 +71,19 @@ TEST(ShellFont, EighthColumnBlankButForTheBlocks) {
     EXPECT_EQ(glyph_rows('T')[2], 0xFE);
 }
 
+// The digits and the colon, which the panel right-aligns against the screen edge, span six
+// columns and leave the last two blank, so no value inks the screen's last column.
+TEST(ShellFont, DigitsAndColonWithinSixColumns) {
+    for (char c : std::string("0123456789:")) {
+        int used = 0;
+        for (int r = 0; r < 16; ++r) used |= glyph_rows(static_cast<uint8_t>(c))[r];
+        EXPECT_EQ(used & 3, 0) << c;
+        if (c != ':') {
+            EXPECT_EQ(used, 0xFC) << c;
+        }
+    }
+}
+
 std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;

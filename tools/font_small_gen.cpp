@@ -100,7 +100,7 @@ const drawn_glyph drawn[] = {
 struct narrow_glyph {
     uint8_t code;
     uint8_t top;
-    const char* rows;  // rows of seven characters, separated by spaces
+    const char* rows;  // rows of seven (six) characters, separated by spaces
 };
 
 const narrow_glyph narrowed[] = {
@@ -144,6 +144,29 @@ const narrow_glyph narrowed[] = {
     {0xF6, 5, "##...## ##...## ##...## ##...## ##...## ##...## .###### .....## .....##"},  // tse
     {0xF9, 5, "##.#.## ##.#.## ##.#.## ##.#.## ##.#.## ##.#.## .###### .....## .....##"},
 };
+
+// Six-column digits and colon. The small-text routine draws a glyph's first column one
+// pixel right of the cursor, so a right-aligned value (the status panel's, at 640 - 8n)
+// puts a seventh-column pixel on the screen's last column; these keep two columns blank
+// and end a pixel short of the edge. Rows start at `top`; each is six columns, '#' ink.
+const narrow_glyph six_column[] = {
+    {'0', 2, ".####. ##..## ##..## ##..## ##.### ###.## ##..## ##..## ##..## .####."},
+    {'1', 2, "..##.. .###.. ####.. ..##.. ..##.. ..##.. ..##.. ..##.. ..##.. ######"},
+    {'2', 2, ".####. ##..## ##..## ....## ...##. ..##.. .##... ##.... ##.... ######"},
+    {'3', 2, ".####. ##..## ##..## ....## ..###. ....## ....## ##..## ##..## .####."},
+    {'4', 2, "....## ...### ..#### .##.## ##..## ##..## ###### ....## ....## ....##"},
+    {'5', 2, "###### ##.... ##.... ##.... #####. ....## ....## ....## ##..## .####."},
+    {'6', 2, "..###. .##... ##.... ##.... #####. ##..## ##..## ##..## ##..## .####."},
+    {'7', 2, "###### ....## ....## ...##. ...##. ..##.. ..##.. .##... .##... .##..."},
+    {'8', 2, ".####. ##..## ##..## ##..## .####. ##..## ##..## ##..## ##..## .####."},
+    {'9', 2, ".####. ##..## ##..## ##..## ##..## .##### ....## ....## ...##. .###.."},
+    {':', 5, "..##.. ..##.. ...... ...... ...... ..##.. ..##.."},
+};
+
+// The characters of the panel's values, which must stay within six columns.
+bool six_columns_wide(int code) {
+    return (code >= '0' && code <= '9') || code == ':';
+}
 
 // The block shapes, which fill the whole cell so that rows of them join.
 bool full_cell(int code) {
@@ -258,8 +281,8 @@ uint8_t cp866_of(int code) {
     return 0;
 }
 
-// Replaces a glyph's rows with its seven-column art.
-bool narrow_rows(const narrow_glyph& g, uint8_t shape[16], std::string& err) {
+// Replaces a glyph's rows with its art, `width` columns to a row.
+bool narrow_rows(const narrow_glyph& g, size_t width, uint8_t shape[16], std::string& err) {
     std::memset(shape, 0, 16);
     int row = g.top;
     for (const char* p = g.rows; *p;) {
@@ -267,25 +290,33 @@ bool narrow_rows(const narrow_glyph& g, uint8_t shape[16], std::string& err) {
             ++p;
             continue;
         }
-        if (row >= 16 || std::strspn(p, "#.") != 7) {
+        if (row >= 16 || std::strspn(p, "#.") != width) {
             char msg[64];
-            std::snprintf(msg, sizeof msg, "bad seven-column art for code 0x%02X", g.code);
+            std::snprintf(msg, sizeof msg, "bad %zu-column art for code 0x%02X", width, g.code);
             err = msg;
             return false;
         }
-        for (int i = 0; i < 7; ++i)
+        for (size_t i = 0; i < width; ++i)
             if (p[i] == '#') shape[row] |= static_cast<uint8_t>(0x80 >> i);
-        p += 7;
+        p += width;
         ++row;
     }
     return true;
 }
 
 // A glyph other than the blocks leaves the eighth column (bit 0) blank: one that does not
-// use the first column moves left by one, any other needs seven-column art above.
+// use the first column moves left by one, any other needs seven-column art above. The
+// digits and the colon also leave the seventh (bit 1) blank.
 bool keep_eighth_column_blank(int c, uint8_t shape[16], std::string& err) {
     uint8_t used = 0;
     for (int r = 0; r < 16; ++r) used |= shape[r];
+    if (six_columns_wide(c) && (used & 3)) {
+        char msg[80];
+        std::snprintf(msg, sizeof msg,
+                      "code 0x%02X reaches the seventh column: give it six-column art", c);
+        err = msg;
+        return false;
+    }
     if (full_cell(c) || !(used & 1)) return true;
     if (!(used & 0x80)) {
         for (int r = 0; r < 16; ++r) shape[r] = static_cast<uint8_t>(shape[r] << 1);
@@ -325,7 +356,9 @@ bool build_font(const psf_font& psf, std::vector<uint8_t>& out, std::string& err
         uint8_t shape[16];
         std::memcpy(shape, rows, 16);
         for (const narrow_glyph& g : narrowed)
-            if (g.code == c && !narrow_rows(g, shape, err)) return false;
+            if (g.code == c && !narrow_rows(g, 7, shape, err)) return false;
+        for (const narrow_glyph& g : six_column)
+            if (g.code == c && !narrow_rows(g, 6, shape, err)) return false;
         if (!keep_eighth_column_blank(c, shape, err)) return false;
         std::memcpy(&out[record + 2], shape, 16);
     }
