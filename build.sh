@@ -1,6 +1,6 @@
 #!/bin/sh
 # Sets up, builds and runs tqworm on Debian 12.
-#   ./build.sh play    build, then start the game
+#   ./build.sh play    build (into build-play/), then start the game
 #   ./build.sh test    build, then run the whole test suite (also under the sanitizers)
 #   ./build.sh web     build the WebAssembly page into build-web/site/
 #   ./build.sh serve   build it, then serve it on http://127.0.0.1:8000/ for a local try
@@ -59,11 +59,12 @@ deps() {
     fi
 }
 
-# build PRESET [CMAKE_OPTIONS]: the test command builds with warnings as errors, play does not.
+# build PRESET [CMAKE_OPTIONS]. Each preset has its own folder and flags (warnings are errors
+# in all but play and release), so switching between play and test rebuilds nothing.
 build() {
     preset=$1
     shift
-    cmake --preset "$preset" -DTQ_WERROR=OFF "$@" >/dev/null
+    cmake --preset "$preset" "$@" >/dev/null
     cmake --build --preset "$preset"
 }
 
@@ -114,15 +115,15 @@ case "${1:-play}" in
     deps) deps ;;
     play)
         deps
-        build default
+        build play
         shift || true
-        exec ./build/bin/tqworm "$@"
+        exec ./build-play/bin/tqworm "$@"
         ;;
     test)
         deps "$DEB_PACKAGES"
-        build default -DTQ_WERROR=ON
+        build default
         ctest --preset default
-        build asan -DTQ_WERROR=ON
+        build asan
         ASAN_OPTIONS=detect_leaks=0 ctest --preset asan
         sh tests/tsan_sound.sh 8
         fuzz_smoke
