@@ -85,7 +85,9 @@ web_test() {
     node tests/web/browser_test.js
 }
 
-# Builds the libFuzzer targets with clang and runs each briefly from an empty corpus.
+# Builds the libFuzzer targets with clang and runs each briefly from the seeds that
+# fuzz/seeds.sh makes of the built content (the deep targets, which play long, are for
+# campaigns: fuzz/campaign.sh); prints each target's runs per second.
 fuzz_smoke() {
     if ! command -v clang++ >/dev/null 2>&1; then
         echo "fuzz: clang++ not found, skipping the fuzz smoke run" >&2
@@ -93,14 +95,29 @@ fuzz_smoke() {
     fi
     build fuzz -DTQ_WERROR=ON
     top=$(pwd)
+    seeds=$(mktemp -d)
+    sh fuzz/seeds.sh build-fuzz "$seeds"
     pids=""
     for f in build-fuzz/bin/*_fuzz; do
         [ -x "$f" ] || continue
+        case $f in *_deep_fuzz) continue ;; esac
+        t=$(basename "$f")
+        mkdir -p "$seeds/$t"
         dir=$(mktemp -d)
         # A relative corpus folder, as a fuzzing campaign passes it.
-        (cd "$dir" && mkdir corpus && ASAN_OPTIONS=detect_leaks=0 "$top/$f" corpus -max_total_time=15 \
-            -rss_limit_mb=2048 -print_final_stats=1 \
+        (cd "$dir" && mkdir corpus && ASAN_OPTIONS=detect_leaks=0 "$top/$f" corpus "$seeds/$t" \
+            -max_total_time=15 -rss_limit_mb=2048 -print_final_stats=1 \
             >"$dir/fuzz.log" 2>&1 || { echo "fuzz: $f failed"; tail -n 40 "$dir/fuzz.log"; exit 1; }
+         echo "fuzz: $t ok, $(grep -o 'stat::average_exec_per_sec: *[0-9]*' \
+            "$dir/fuzz.log" | grep -o '[0-9]*$' || echo '?') runs/s"
+         rm -rf "$dir") &
+        pids="$pids $!"
+    done
+    status=0
+    for p in $pids; do wait "$p" || status=1; done
+    rm -rf "$seeds"
+    return $status
+}
          echo "fuzz: $(basename "$f") ok, $(grep -o 'stat::average_exec_per_sec: *[0-9]*' \
             "$dir/fuzz.log" | grep -o '[0-9]*$' || echo '?') runs/s"
          rm -rf "$dir") &

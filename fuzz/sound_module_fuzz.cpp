@@ -1,6 +1,8 @@
 // Random bytes as a module after its signature: the loader must stay inside them, and the
-// player must play what it accepted (or the silence of what it refused) for a few thousand
-// ticks without reading outside the module or its samples.
+// player must play what it accepted (or the silence of what it refused) without reading
+// outside the module or its samples. A short stretch after the start's own block: 1 to 4
+// blocks of 1,024 samples (up to 12 ticks at the fastest tempo, as many rows at speed 1),
+// chosen by the input's length; sound_module_deep_fuzz plays 2,000 ticks of each.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,12 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     module.insert(module.end(), data, data + size);
     sound_off.store(0);
     music_volume.store(64);
-    mix_exp = 12;
+    mix_exp = 10;
     mix_prepare(44100);
     tkm_load(module.data(), uint32_t(module.size()));
     tkm_start();
-    // 212 blocks of 4096 samples: 2000 ticks at tempo 255.
-    for (int b = 0; b < 212; b++) {
+    const int blocks = 1 + int(size % 4);
+    for (int b = 0; b < blocks; b++) {
         ds_lock();
         ds_fill();
         ds_unlock();

@@ -1,13 +1,13 @@
 // Random text as a level script (a stream in memory, read line by line as the game reads
-// its file), then the checks on whatever scenes it built.
+// its file), then the checks on whatever small scenes it built (fuzz_check.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
+#include "fuzz_check.h"
 #include "fuzz_stream.h"
 #include "platform/headless/headless.h"
 #include "render/build.h"
-#include "render/check.h"
 #include "world/levels.h"
 #include "world/world.h"
 
@@ -29,9 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scene_table_clear();
     script_read(f, "fuzz input");
     std::fclose(f);
-    for (uint16_t i = 0; i < scene_count; i++) {
-        check_report r;
-        scene_check(&scene_table[i], i, CHECK_FULL, &r);
-    }
+    for (uint16_t i = 0; i < scene_count; i++) fuzz_check_scene(&scene_table[i], i);
     return 0;
 }

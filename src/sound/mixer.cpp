@@ -1,5 +1,6 @@
 // The channel mixers: each adds a run of samples of one channel into the block's 16-bit
 // sums through the volume table; the clip table turns the sums into output samples.
+#include <array>
 #include <cstring>
 
 #include "sound/sound.h"
@@ -21,13 +22,23 @@ void mix_tables_alloc() {
     std::memset(clip_store, 0, sizeof clip_store);
 }
 
-void mix_tables() {
+// The volume table never changes: made once at compile time, copied at every start.
+static constexpr std::array<int8_t, 65 * 256> VOL_TABLE = [] {
+    std::array<int8_t, 65 * 256> t{};
     for (int v = 0; v <= 64; v++)
-        for (int k = 0; k < 256; k++) vol_table[v * 256 + k] = int8_t(((k - 128) * v) >> 6);
+        for (int k = 0; k < 256; k++) t[size_t(v * 256 + k)] = int8_t(((k - 128) * v) >> 6);
+    return t;
+}();
+
+void mix_tables() {
+    std::memcpy(vol_table, VOL_TABLE.data(), VOL_TABLE.size());
+    // 0 below the ramp, 255 above it; the ramp is b entries wide around the middle.
     const int b = 32768 / (tkm_amp ? tkm_amp : 32);
     const int lo = (2048 - b) / 2, hi = lo + b;
-    for (int j = 0; j < 2048; j++)
-        clip_table[j] = j < lo ? 0 : j < hi ? uint8_t((j - lo) * 255 / b) : 255;
+    const int ramp_lo = lo < 0 ? 0 : lo, ramp_hi = hi > 2048 ? 2048 : hi;
+    if (ramp_lo > 0) std::memset(clip_table, 0, size_t(ramp_lo));
+    for (int j = ramp_lo; j < ramp_hi; j++) clip_table[j] = uint8_t((j - lo) * 255 / b);
+    if (ramp_hi < 2048) std::memset(clip_table + ramp_hi, 255, size_t(2048 - ramp_hi));
 }
 
 // Volumes come from modules and the settings file: anything above 64 is full level.
