@@ -33,6 +33,8 @@ static constexpr uint8_t RP_MAGIC[4] = {'T', 'Q', 'R', 'P'};
 // A record this long is no longer kept (a game paused for days still needs only bytes).
 static constexpr size_t RP_EVENTS_MAX = 16u << 20;
 static constexpr size_t RP_FILE_MAX = 64u << 20;
+// The longest a wait for a key is watched, in ticks.
+static constexpr uint32_t RP_WAIT_WATCHED = 200;
 
 const char* rp_end_text(uint8_t end) {
     switch (end) {
@@ -676,8 +678,12 @@ int rp_deliver(uint8_t kind) {
         uint32_t passed = now - play_real;
         play_real = now;
         if (!play_paused) play_budget += uint64_t(passed) * (play_shift ? 4 : 1);
-        if (play_budget < play_unit.delta) return 0;
-        play_budget -= play_unit.delta;
+        // A long look at a title or the last screen is not watched in full: a wait for a
+        // key takes two seconds at most (the game's clock still moves as recorded).
+        uint32_t pace = play_unit.delta;
+        if (play_unit.kind == RP_UNIT_WAIT && pace > RP_WAIT_WATCHED) pace = RP_WAIT_WATCHED;
+        if (play_budget < pace) return 0;
+        play_budget -= pace;
     }
     rp_take_shots();
     size_t pos = play_unit.key_at;
