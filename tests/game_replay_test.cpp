@@ -60,6 +60,17 @@ TEST_F(Replay, AGameEndsAsItsRecordAndVerifies) {
     EXPECT_NE(out.find("ended: left with Esc, as recorded\n"), std::string::npos) << out;
     EXPECT_EQ(run("--replay missing.tqr --verify"), 2);
     EXPECT_NE(file("err.txt").find("cannot play back missing.tqr"), std::string::npos);
+
+    // What the record holds, without playing it; a file that is none is refused.
+    std::string cmd = "cd '" + box.run.string() + "' && '" TQ_BIN_DIR "/tqtool' replay-info ";
+    ASSERT_EQ(std::system((cmd + "game.tqr >info.txt 2>&1").c_str()), 0);
+    std::string info = file("info.txt");
+    EXPECT_NE(info.find("build: V1.11 (tqworm)\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("levels: built-in (LEVELS.DAT)"), std::string::npos) << info;
+    EXPECT_NE(info.find("ended: left with Esc at level 1"), std::string::npos) << info;
+    EXPECT_NE(info.find(" key events in "), std::string::npos) << info;
+    EXPECT_NE(std::system((cmd + "out.txt >info.txt 2>&1").c_str()), 0);
+    EXPECT_NE(file("info.txt").find("out.txt: not a game record"), std::string::npos);
 }
 
 TEST_F(Replay, WatchingTakesOnlyEscPauseAndShiftAndEndsInTheMenu) {
