@@ -118,15 +118,6 @@ fuzz_smoke() {
     rm -rf "$seeds"
     return $status
 }
-         echo "fuzz: $(basename "$f") ok, $(grep -o 'stat::average_exec_per_sec: *[0-9]*' \
-            "$dir/fuzz.log" | grep -o '[0-9]*$' || echo '?') runs/s"
-         rm -rf "$dir") &
-        pids="$pids $!"
-    done
-    status=0
-    for p in $pids; do wait "$p" || status=1; done
-    return $status
-}
 
 case "${1:-play}" in
     deps) deps ;;
