@@ -1,9 +1,11 @@
 // The hall of fame in-process: where a score enters the table, what the name entry keeps
 // of the keys typed, and the listing's rows, probed on frames the headless display took.
+#include <filesystem>
 #include <string>
 
 #include "frontend/hiscore.h"
 #include "platform/headless/hl_keys.h"
+#include "support/files.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -12,7 +14,8 @@ constexpr uint8_t ESC = 0x01, BACKSPACE = 0x0E, ENTER = 0x1C, LEFT = 0x4B;
 
 struct HallOfFame : gamefx::Game {
     uint8_t table[400] = {};
-    uint32_t t = 0;  // the tick of the next queued key
+    uint32_t t = 0;                 // the tick of the next queued key
+    gamefx::private_folder folder;  // where a confirmed entry writes "tq.cfg"
 
     void SetUp() override {
         Game::SetUp();
@@ -82,14 +85,19 @@ TEST_F(HallOfFame, AScoreEntersBelowEveryResultItDoesNotBeat) {
         v_target[7] = 42;  // an entry clears the screen; no entry draws nothing
         score = c.score;
         if (c.place >= 0) press(ENTER);  // no entry waits for no key
+        std::filesystem::remove("tq.cfg");
         hs_enter();
         EXPECT_EQ(score, 0u);
+        std::vector<uint8_t> saved = read_all("tq.cfg");
         if (c.place < 0) {
+            EXPECT_TRUE(saved.empty()) << "nothing written without an entry";
             EXPECT_EQ(v_target[7], 42);
             for (int r = 0; r < 10; r++) EXPECT_EQ(hs_score(r), 1000u - 100 * r);
             continue;
         }
         EXPECT_EQ(v_target[7], 0);
+        ASSERT_GE(saved.size(), 400u) << "the entry is written at once";
+        EXPECT_TRUE(std::equal(table, table + 400, saved.begin()));
         EXPECT_EQ(hs_score(c.place), c.score);
         EXPECT_EQ(name(c.place), "");
         for (int r = 0; r < 10; r++) {

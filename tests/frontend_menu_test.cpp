@@ -642,6 +642,7 @@ TEST_F(Menu, TheKeyThatEndsTheHelpScreenIsNotPassedOn) {
 }
 
 TEST_F(Menu, HighScoresOffersTheScoreOfAGameLeftWithEsc) {
+    gamefx::private_folder folder;
     uint8_t table[400] = {};
     hs_table = table;
     hs_name[0] = 0;

@@ -200,6 +200,35 @@ TEST_F(Session, ACloseRequestAtTheMenuEndsWithoutWritingTheSettings) {
     }
 }
 
+// A name confirmed in the hall of fame is written at once: the window closed right after
+// (a close request, which saves nothing itself) does not lose it, and a setting changed
+// after the entry is not written by the close.
+TEST_F(Session, ANameConfirmedOutlivesACloseRequest) {
+    for (const build& b : builds) {
+        SCOPED_TRACE(b.name);
+        std::string dir = fresh_dir(b.v110 ? "110" : "111");
+        std::ofstream(dir + "/short.txt")
+            << "scene name SHORT time 1 charges 9\nplane xy 0 0 0 40 1\nstart 0 0 1\n";
+        script s;
+        s.intro().keys("E").wait(100);  // START GAME, then every screen to game over
+        for (uint32_t end = s.t + 9000; s.t < end;) s.keys("F1", 50);
+        s.wait(100).event("text \"CLOSER\"", 20).keys("E").wait(100);
+        s.keys("F1").wait(200).keys("D E D L").event("close");  // music 48 -> 44, closed
+        ASSERT_EQ(run(b, dir, s, 20000, "-file short.txt"), 0);
+        std::string cfg = bytes(dir + "/tq.cfg");
+        ASSERT_EQ(cfg.size(), b.v110 ? 421u : 425u);
+        EXPECT_EQ(cfg.substr(0, 7), std::string("CLOSER\0", 7));
+        EXPECT_EQ(uint8_t(cfg[419]), 48) << "the music volume as it was at the entry";
+
+        script again;
+        again.intro().keys("D*4 E").wait(40).event("shot fame.png").event("close");
+        ASSERT_EQ(run(b, dir, again, 3000), 0);
+        EXPECT_GT(count(png(dir + "/fame.png"), 72, 102, 130, 118, 163), 30)
+            << "CLOSER on the first row at the next start";
+        EXPECT_EQ(bytes(dir + "/tq.cfg"), cfg) << "nothing written by the second close";
+    }
+}
+
 TEST_F(Session, TheFarewellEndsOnAKeyOrAfterFiveSeconds) {
     const build& b = builds[0];
     // QUIT at 1000..1070: the farewell stands from about tick 1100 to 1600 unless a key

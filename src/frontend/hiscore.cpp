@@ -144,6 +144,7 @@ void hs_enter() {
     pen_color = 163;
     v_text(256, 264, 0, hs_name);
     uint32_t n = uint32_t(std::strlen(hs_name));
+    plat_text_entry(1);
     for (;;) {
         hs_name[n] = 0;
         text_x = 256 + 8 * int32_t(n);
@@ -169,6 +170,7 @@ void hs_enter() {
             n++;
         }
     }
+    plat_text_entry(0);
     // The name and its terminator only: the bytes after it, like the unused field, keep
     // what the record held before, as the settings file has always stored them.
     std::memcpy(rec, hs_name, n + 1);
@@ -186,6 +188,8 @@ void hs_enter() {
     }
     hs_records_sync(place, fresh);
     score = 0;
+    // Kept at once: a window or tab closed after this must not lose the entry shown.
+    settings_write();
 }
 
 void hs_show() {

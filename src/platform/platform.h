@@ -136,3 +136,15 @@ const char* plat_exe_dir();
 void plat_file_saved(const char* path);
 // Ends the process (captures are flushed first).
 [[noreturn]] void plat_exit(int code);
+
+// ---- Optional calls ------------------------------------------------------------------
+// A backend may leave these out: platform/common/plat_optional.cpp gives the default (a
+// backend that needs one sets its hook there).
+//
+// The game's text entry (the hall of fame's name) begins with on = 1 and ends with on = 0.
+// A backend whose device may lack a keyboard (a touch screen) brings up its on-screen
+// keyboard meanwhile; its characters come as PLAT_MSG_CHAR as usual. Default: nothing.
+void plat_text_entry(int on);
+// 1 when the only input is likely a touch screen, so that a page that cannot do without
+// keys (the key redefinition) says so. Default: 0.
+int plat_touch_only();
