@@ -1,7 +1,10 @@
 // CPU use of the web build in Debian's chromium, headless: while a level is played (keys
 // the way bench/cpu_play.sh presses them: a turn every 0.3 s, Enter every 2 s) and while
-// the intro waits for a key. Prints the CPU time of the tab's renderer process and of the
-// whole browser as shares of one core.
+// the intro waits for a key; and, in the same run, a baseline page that does only what the
+// browser must for such a game (bench/web/baseline.html: the canvas drawn through a palette
+// and an 8-bit ring played by an AudioWorklet, about 21 times a second). Prints the CPU time
+// of the tab's renderer process and of the whole browser as shares of one core, and the
+// tab's share against the baseline's.
 // Usage: node bench/cpu_web.js [SECONDS]   (after ./build.sh web; default 10 s each)
 'use strict';
 const fs = require('node:fs');
@@ -66,7 +69,20 @@ async function screenIs(page, predicate) {
 (async () => {
   const server = await serve(path.join(ROOT, 'build-web/site'));
   const url = `http://127.0.0.1:${server.address().port}/${process.env.TQ_QUERY || ''}`;
+  const benchServer = await serve(path.join(ROOT, 'bench/web'));
   const browser = await chromium.launch({executablePath: '/usr/bin/chromium', headless: true});
+
+  // The baseline first, alone in the browser; its page closes before the game's opens.
+  const base = await browser.newPage({viewport: {width: 1024, height: 640}});
+  await base.goto(`http://127.0.0.1:${benchServer.address().port}/baseline.html`);
+  await screenIs(base, 'window.baselineReady === true');
+  await base.mouse.click(320, 240);
+  await sleep(1000);
+  const basePrompt = await measure(() => sleep(secs * 1000));
+  await base.close();
+  benchServer.close();
+  await sleep(500);
+
   const page = await browser.newPage({viewport: {width: 1024, height: 640}});
   const logoShown = () => {
     const d = document.getElementById('screen').getContext('2d').getImageData(284, 84, 1, 1).data;
@@ -75,7 +91,10 @@ async function screenIs(page, predicate) {
   await page.goto(url);
   const asks = () => document.getElementById('notice').textContent.startsWith('click');
   await screenIs(page, `(${asks})() || (${logoShown})()`);
+  // A page that waits for a key before its intro is given one; otherwise a click starts
+  // the sound without being a key for the intro.
   if (await page.evaluate(asks)) await page.keyboard.press('Space');
+  else await page.mouse.click(5, 5);
   await screenIs(page, logoShown);
   await sleep(1000);
   const prompt = await measure(() => sleep(secs * 1000));
@@ -97,8 +116,11 @@ async function screenIs(page, predicate) {
   const line = (name, m) => console.log(
       `cpu_web: ${name}: tab ${m.tab.toFixed(2)}% of one core, whole browser ` +
       `${m.all.toFixed(2)}% (${m.wall.toFixed(1)} s)`);
+  line('baseline page', basePrompt);
   line('waiting at the intro', prompt);
   line('playing a level', play);
+  console.log(`cpu_web: tab / baseline at a prompt ${(prompt.tab / basePrompt.tab).toFixed(2)}, ` +
+              `while playing ${(play.tab / basePrompt.tab).toFixed(2)}`);
 })().catch((e) => {
   console.error('cpu_web: ' + e.message);
   process.exit(1);
