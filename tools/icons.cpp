@@ -1,9 +1,12 @@
 // "icons": the desktop icon set (hicolor, several sizes) drawn from the crest's medallion
-// in the game's palette, area-averaged down to each size, as RGBA PNGs.
+// in the game's palette, area-averaged down to each size, as RGBA PNGs; or the sizes named
+// after the folders (the web page's, say).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "content.h"
 
@@ -57,9 +60,21 @@ rgba_image icon_render(const image8& src, int x0, int y0, int src_side, int size
 }
 
 int run_icons(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: tqtool icons CONTENT_DIR OUT_DIR\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: tqtool icons CONTENT_DIR OUT_DIR [SIZE...]\n");
         return 2;
+    }
+    std::vector<int> sizes(std::begin(ICON_SIZES), std::end(ICON_SIZES));
+    if (argc > 3) sizes.clear();
+    for (int i = 3; i < argc; i++) {
+        char* end = nullptr;
+        long n = std::strtol(argv[i], &end, 10);
+        if (!end || *end || n < 16 || n > 1024) {
+            std::fprintf(stderr, "tqtool: icons: a size is 16 to 1024 pixels, not \"%s\"\n",
+                         argv[i]);
+            return 2;
+        }
+        sizes.push_back(int(n));
     }
     palette_src pal;
     std::string err;
@@ -69,7 +84,7 @@ int run_icons(int argc, char** argv) {
     }
     int cx = 0, cy = 0, radius = 0;
     const image8 src = crest_icon_source(&cx, &cy, &radius);
-    for (int size : ICON_SIZES) {
+    for (int size : sizes) {
         const fs::path dir =
             fs::path(argv[2]) / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
         std::error_code ec;
@@ -78,7 +93,21 @@ int run_icons(int argc, char** argv) {
         // Below 64 pixels the rim and the grid would blur into each other: the small icons
         // show the box and its worm on the medallion's field, closer up.
         const int r = size < 64 ? radius * 3 / 5 : radius, y = size < 64 ? cy - 4 : cy;
-        const rgba_image icon = icon_render(src, cx - r, y - r, 2 * r, size, pal);
+        // Above 256 pixels the medallion has no more detail to give: a whole multiple of a
+        // smaller icon, each pixel a square block, keeps it filling the icon.
+        int k = 1;
+        while (size / (k + 1) >= 256 && size % (k + 1) == 0) k++;
+        rgba_image icon = icon_render(src, cx - r, y - r, 2 * r, size / k, pal);
+        if (k > 1) {
+            rgba_image big;
+            big.side = size;
+            big.px.resize(size_t(size) * size * 4);
+            for (int yy = 0; yy < size; ++yy)
+                for (int xx = 0; xx < size; ++xx)
+                    std::copy_n(&icon.px[(size_t(yy / k) * icon.side + xx / k) * 4], 4,
+                                &big.px[(size_t(yy) * size + xx) * 4]);
+            icon = std::move(big);
+        }
         const png_out png{icon.side, icon.side, icon.px.data(), size_t(icon.side) * 4};
         if (ec || !png_write_file(file, png)) {
             std::fprintf(stderr, "tqtool: %s: cannot write\n", file.c_str());
@@ -90,5 +119,6 @@ int run_icons(int argc, char** argv) {
 
 }  // namespace
 
-TQ_TOOL_COMMAND("icons", "icons CONTENT_DIR OUT_DIR   the desktop icons (hicolor sizes)",
+TQ_TOOL_COMMAND("icons",
+                "icons CONTENT_DIR OUT_DIR [SIZE...]   the desktop icons (hicolor sizes, or those)",
                 run_icons);

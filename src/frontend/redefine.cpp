@@ -85,6 +85,12 @@ void keys_redefine() {
         pen_y = CUBE_Y;
         v_rle(cube);
     }
+    // A touch screen gives only the arrows, Enter and a few buttons: say what is missing.
+    if (plat_touch_only()) {
+        pen_color = 166;
+        v_text(456, 172, 0, "This page needs");
+        v_text(456, 188, 0, "a keyboard.");
+    }
     for (int step = 0; step < 12; step++) {
         const redefine_text& r = REDEFINE[step];
         pen_color = 163;

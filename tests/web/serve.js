@@ -6,7 +6,8 @@ const http = require('node:http');
 const path = require('node:path');
 
 const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-               '.data': 'application/octet-stream'};
+               '.data': 'application/octet-stream', '.png': 'image/png',
+               '.webmanifest': 'application/manifest+json'};
 
 function serve(site) {
   const server = http.createServer((req, res) => {

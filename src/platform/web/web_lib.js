@@ -13,8 +13,6 @@ mergeInto(LibraryManager.library, {
     syncing: false,
     syncAgain: false,
     sound: null,       // {ctx, node, gain, rate, f0}: f0 is the audio frame the ring began at
-    soundWake: null,   // resumes plat_sound_open once sound plays (or cannot)
-    swallowUp: '',     // the key that started sound: its release is not the game's either
 
     // Ends the program's current wait early (an event has come in).
     wake: function() {
@@ -32,11 +30,14 @@ mergeInto(LibraryManager.library, {
       if (!c) return;
       var full = document.fullscreenElement === c.parentElement;
       var w = window.innerWidth;
-      var h = full ? window.innerHeight : window.innerHeight - (Module.reservedHeight || 0);
+      var reserved = Module.reservedHeight ? Module.reservedHeight() : 0;
+      var h = full ? window.innerHeight : window.innerHeight - reserved;
       var k = Math.floor(Math.min(w / 640, h / 480));
       var s = k >= 1 ? k : Math.max(0.25, Math.min(w / 640, h / 480));
       c.style.width = Math.floor(640 * s) + 'px';
       c.style.height = Math.floor(480 * s) + 'px';
+      // Whole factors keep pixels crisp; a smaller picture is smoothed instead.
+      c.classList.toggle('smooth', k < 1);
     },
 
     setActive: function(on) {
@@ -47,37 +48,47 @@ mergeInto(LibraryManager.library, {
     },
 
     key: function(e, down) {
-      if (down && WEB.soundWake) {
-        // The key that lets the page play sound is taken for that alone.
-        WEB.swallowUp = e.code;
-        e.preventDefault();
-        WEB.beginSound();
-        return;
-      }
-      if (!down && e.code && e.code === WEB.swallowUp) {
-        WEB.swallowUp = '';
-        return;
-      }
+      if (down) WEB.resumeSound();
       var altGr = e.getModifierState && e.getModifierState('AltGraph');
       var mods = (!altGr && e.ctrlKey ? 1 : 0) | (!altGr && e.altKey ? 2 : 0);
       // The character the key types: one code point, not a name such as "Enter".
       var chars = Array.from(e.key || '');
       var cp = chars.length === 1 ? chars[0].codePointAt(0) : 0;
-      var buf = Module._web_key_name();
-      stringToUTF8(e.code || '', buf, 32);
-      Module._web_key(down ? 1 : 0, e.repeat ? 1 : 0, mods, cp);
+      // A device keyboard may give a named key without its position.
+      var code = e.code || (/^(Enter|Backspace|Escape|Tab|Arrow\w+)$/.test(e.key) ? e.key : '');
+      WEB.send(code, down, e.repeat, mods, cp);
       // The browser keeps its own shortcuts; everything else is the game's.
       var browser = ((e.ctrlKey || e.metaKey) && !altGr) || e.code === 'F5' || e.code === 'F11' ||
           e.code === 'F12';
       if (!browser) e.preventDefault();
+    },
+
+    // A key by its position name ("ArrowUp", "KeyA"; '' for a character alone) to the
+    // program; touch gestures and the on-screen buttons come this way too.
+    send: function(code, down, repeat, mods, cp) {
+      var buf = Module._web_key_name();
+      stringToUTF8(code, buf, 32);
+      Module._web_key(down ? 1 : 0, repeat ? 1 : 0, mods || 0, cp || 0);
       WEB.wake();
     },
 
-    // Runs inside the click or key press that allows sound: the context must start here.
-    beginSound: function() {
-      var wake = WEB.soundWake;
-      WEB.soundWake = null;
-      if (Module.say) Module.say('');
+    // Browsers let sound start only inside a key press, click or touch: the context made
+    // at start-up waits suspended for the first, which is the game's key all the same.
+    resumeSound: function() {
+      var snd = WEB.sound;
+      if (snd && snd.ctx && snd.ctx.state === 'suspended') snd.ctx.resume();
+    },
+
+    // Shows the hint under the canvas while the sound waits for its first key or touch.
+    soundState: function() {
+      var snd = WEB.sound;
+      var waiting = !!(snd && snd.ctx && snd.ctx.state === 'suspended');
+      if (Module.soundHint) Module.soundHint(waiting);
+    },
+
+    // Makes the audio context (suspended until the first key or touch) and its worklet;
+    // done(1) once the worklet is in place, done(0) when the page cannot play sound.
+    openSound: function(done) {
       var snd = WEB.sound;
       var AC = window.AudioContext || window.webkitAudioContext;
       try {
@@ -86,14 +97,16 @@ mergeInto(LibraryManager.library, {
         } catch (e) {
           snd.ctx = new AC();  // the rate is then converted in the worklet
         }
-        snd.ctx.resume();
       } catch (e) {
         console.warn('tqworm: no sound: ' + e);
-        wake(0);
+        done(0);
         return;
       }
+      snd.ctx.onstatechange = WEB.soundState;
+      WEB.soundState();
       // The worklet: plays the ring from its start, wrapping, converting the rate when
-      // the context runs at another; blocks arrive as messages.
+      // the context runs at another; blocks arrive as messages. It says at which audio
+      // frame it began, once the context runs.
       var code = "class TqRing extends AudioWorkletProcessor {" +
         "constructor(o) { super(); var p = o.processorOptions; this.size = p.size;" +
         " this.ring = new Float32Array(p.size); this.step = p.rate / sampleRate; this.f0 = -1;" +
@@ -113,14 +126,111 @@ mergeInto(LibraryManager.library, {
           processorOptions: {size: snd.size, rate: snd.rate}});
         snd.gain = snd.ctx.createGain();
         snd.node.connect(snd.gain).connect(snd.ctx.destination);
-        snd.node.port.onmessage = function(e) {
-          snd.f0 = e.data;
-          wake(1);
-        };
+        snd.node.port.onmessage = function(e) { snd.f0 = e.data; };
+        done(1);
       }).catch(function(e) {
         console.warn('tqworm: no sound: ' + e);
-        wake(0);
+        done(0);
       });
+    },
+
+    touch: false,      // the page runs on a touch screen
+    typing: false,     // the game's text entry is on
+    field: null,       // the text field that brings up a device's own keyboard
+
+    // A key pressed and released at once (a gesture or a button tap).
+    tap: function(code, cp) {
+      WEB.send(code, true, false, 0, cp);
+      WEB.send(code, false, false, 0, cp);
+    },
+
+    // Swipes on the canvas are the arrows of their direction, a tap is Enter.
+    installTouch: function(c) {
+      var start = null;
+      c.addEventListener('touchstart', function(e) {
+        var t = e.changedTouches[0];
+        start = {x: t.clientX, y: t.clientY, id: t.identifier};
+        e.preventDefault();
+      }, {passive: false});
+      c.addEventListener('touchmove', function(e) { e.preventDefault(); }, {passive: false});
+      c.addEventListener('touchend', function(e) {
+        var t = null;
+        for (var i = 0; i < e.changedTouches.length; i++)
+          if (start && e.changedTouches[i].identifier === start.id) t = e.changedTouches[i];
+        if (!t) return;
+        e.preventDefault();
+        WEB.resumeSound();
+        var dx = t.clientX - start.x, dy = t.clientY - start.y;
+        start = null;
+        // Far enough to be meant: a tenth of the shorter side of the canvas, at least 16 px.
+        var least = Math.max(16, Math.min(c.clientWidth, c.clientHeight) / 10);
+        if (Math.max(Math.abs(dx), Math.abs(dy)) >= least) {
+          if (Math.abs(dx) > Math.abs(dy))
+            WEB.tap(dx > 0 ? 'ArrowRight' : 'ArrowLeft', 0);
+          else
+            WEB.tap(dy > 0 ? 'ArrowDown' : 'ArrowUp', 0);
+        } else {
+          WEB.tap('Enter', 0);
+          // A tap during the name entry also brings the device's keyboard back.
+          if (WEB.typing) WEB.field.focus();
+        }
+      }, {passive: false});
+      c.addEventListener('touchcancel', function() { start = null; });
+
+      // The on-screen buttons: data-code is the key; data-hold keeps it down while touched.
+      document.querySelectorAll('#touchbar button').forEach(function(b) {
+        var code = b.dataset.code, cp = b.dataset.char ? b.dataset.char.codePointAt(0) : 0;
+        var held = false;
+        var up = function(e) {
+          if (e) e.preventDefault();
+          if (!held) return;
+          held = false;
+          b.classList.remove('held');
+          WEB.send(code, false, false, 0, cp);
+        };
+        b.addEventListener('pointerdown', function(e) {
+          e.preventDefault();
+          WEB.resumeSound();
+          if (b.dataset.hold === undefined) {
+            WEB.tap(code, cp);
+            return;
+          }
+          held = true;
+          b.classList.add('held');
+          if (b.setPointerCapture) b.setPointerCapture(e.pointerId);
+          WEB.send(code, true, false, 0, cp);
+        });
+        b.addEventListener('pointerup', up);
+        b.addEventListener('pointercancel', up);
+        b.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+      });
+
+      // Text from the device's keyboard: each character typed reaches the game as typed
+      // text; deleting is Backspace. The field keeps one blank so that there is always
+      // something to delete.
+      var f = WEB.field;
+      var reset = function() {
+        f.value = ' ';
+        f.setSelectionRange(1, 1);
+      };
+      f.addEventListener('input', function(e) {
+        if (e.inputType && e.inputType.indexOf('delete') === 0) {
+          WEB.tap('Backspace', 0);
+        } else {
+          var text = f.value.replace(/^ /, '');
+          Array.from(text).forEach(function(ch) {
+            if (ch === '\n') WEB.tap('Enter', 0);
+            else WEB.send('', true, false, 0, ch.codePointAt(0));
+          });
+        }
+        reset();
+      });
+      f.addEventListener('focus', reset);
+      f.addEventListener('blur', function() { if (WEB.typing) WEB.keyboardHint(true); });
+    },
+
+    keyboardHint: function(on) {
+      if (Module.say) Module.say(on && WEB.touch ? 'Tap the picture to type your name' : '');
     },
 
     persist: function() {
@@ -147,11 +257,23 @@ mergeInto(LibraryManager.library, {
     WEB.context = c.getContext('2d', {alpha: false});
     WEB.channel = new MessageChannel();
     WEB.channel.port1.onmessage = function() { WEB.wake(); };
-    window.addEventListener('keydown', function(e) { WEB.key(e, true); });
-    window.addEventListener('keyup', function(e) { WEB.key(e, false); });
-    var gesture = function() { if (WEB.soundWake) WEB.beginSound(); };
-    window.addEventListener('mousedown', gesture);
-    window.addEventListener('touchstart', gesture);
+    window.addEventListener('keydown', function(e) {
+      // A device keyboard's key without a name of its own comes as text in the field.
+      if (e.target === WEB.field && (e.isComposing || e.key === 'Unidentified')) return;
+      WEB.key(e, true);
+    });
+    window.addEventListener('keyup', function(e) {
+      if (e.target === WEB.field && (e.isComposing || e.key === 'Unidentified')) return;
+      WEB.key(e, false);
+    });
+    WEB.field = document.getElementById('type');
+    WEB.touch = navigator.maxTouchPoints > 0 || 'ontouchstart' in window;
+    if (WEB.touch) document.body.classList.add('touch');
+    WEB.installTouch(c);
+    // Events that count as the player's gesture for sound (a touch counts as it ends).
+    ['mousedown', 'pointerup', 'touchend'].forEach(function(type) {
+      window.addEventListener(type, WEB.resumeSound, true);
+    });
     window.addEventListener('blur', function() { WEB.setActive(false); });
     window.addEventListener('focus', function() { WEB.setActive(true); });
     document.addEventListener('visibilitychange', function() {
@@ -189,8 +311,13 @@ mergeInto(LibraryManager.library, {
     if (Module.noAudio || typeof AudioWorkletNode !== 'function') return 0;
     return Asyncify.handleSleep(function(wakeUp) {
       WEB.sound = {ctx: null, node: null, gain: null, rate: rate, size: size, f0: -1};
-      WEB.soundWake = wakeUp;
-      if (Module.say) Module.say('click or press a key to start');
+      WEB.openSound(function(ok) {
+        if (!ok) {
+          WEB.sound = null;
+          if (Module.soundHint) Module.soundHint(false);
+        }
+        wakeUp(ok);
+      });
     });
   },
 
@@ -199,12 +326,16 @@ mergeInto(LibraryManager.library, {
     var snd = WEB.sound;
     WEB.sound = null;
     if (snd && snd.ctx) snd.ctx.close();
+    if (Module.soundHint) Module.soundHint(false);
   },
 
   web_sound_played__deps: ['$WEB'],
   web_sound_played: function() {
     var snd = WEB.sound;
-    if (!snd || snd.f0 < 0) return -1;
+    if (!snd) return -1;
+    // Until the context runs, the play position stands at the ring's start: one block is
+    // mixed ahead and waits there, so the music starts from its beginning.
+    if (snd.f0 < 0) return 0;
     var sr = snd.ctx.sampleRate;
     // A little ahead of the audio clock, which the page reads in steps of a render
     // quantum: the block after this position then reaches the worklet in time.
@@ -252,6 +383,24 @@ mergeInto(LibraryManager.library, {
 
   web_screen_size: function(wantWidth) {
     return wantWidth ? screen.width : screen.height;
+  },
+
+  web_text_entry__deps: ['$WEB'],
+  web_text_entry: function(on) {
+    WEB.typing = !!on;
+    if (!WEB.touch || !WEB.field) return;
+    if (on) {
+      WEB.field.focus({preventScroll: true});
+      if (document.activeElement !== WEB.field) WEB.keyboardHint(true);
+    } else {
+      WEB.keyboardHint(false);
+      WEB.field.blur();
+    }
+  },
+
+  web_touch_only__deps: ['$WEB'],
+  web_touch_only: function() {
+    return WEB.touch && !(window.matchMedia && matchMedia('(any-pointer: fine)').matches) ? 1 : 0;
   },
 
   web_persist__deps: ['$WEB'],

@@ -16,8 +16,13 @@ void web_toggle_full_screen();
 void web_cursor(int show);
 int web_screen_size(int want_width);
 void web_persist();  // copy the saved-files folder to browser storage
-// Sound: start waits for the first click or key press (browsers allow sound only after
-// one) and gives 1 once the ring plays, 0 when the page cannot play sound.
+// Text entry begins (1) or ends (0): on a touch screen the page's text field takes the
+// focus, which brings up the device's keyboard, and gives it back afterwards.
+void web_text_entry(int on);
+int web_touch_only();  // 1: a touch screen and no fine pointer (likely no keyboard)
+// Sound: start makes the ring's worklet in an audio context that waits, suspended, for the
+// first key, click or touch (browsers allow sound only after one); gives 1 once the worklet
+// is in place, 0 when the page cannot play sound.
 int web_sound_start(uint32_t rate, uint32_t ring_bytes);
 void web_sound_stop();
 double web_sound_played();  // samples played since the start; -1 before it

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "platform/common/plat_keys.h"
+#include "platform/common/plat_optional.h"
 #include "platform/platform.h"
 #include "platform/web/web_state.h"
 
@@ -54,7 +55,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_activate(int on) {
 // ---- Window and messages ---------------------------------------------------------------
 
 int plat_window_open(const char*, int, int) {
-    if (!window_open) web_install();
+    if (!window_open) {
+        web_install();
+        plat_optional.text_entry = web_text_entry;
+        plat_optional.touch_only = web_touch_only;
+    }
     window_open = true;
     web_present_if_changed();
     return 1;

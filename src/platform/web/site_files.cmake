@@ -1,0 +1,19 @@
+# Writes the service worker (sw.js) into the site folder from its template: the list of
+# the page's files and a hash of their contents, which names the cache (so a new build's
+# files replace the old). Run with -DSITE=folder -DTEMPLATE=sw.js.
+set(files index.html manifest.webmanifest tqworm.js tqworm.wasm tqworm.data
+    icon-32.png icon-192.png icon-512.png)
+set(all "")
+set(list "'./'")
+foreach(f ${files})
+    if(NOT EXISTS "${SITE}/${f}")
+        message(FATAL_ERROR "site_files: ${SITE}/${f} is missing")
+    endif()
+    file(SHA256 "${SITE}/${f}" h)
+    string(APPEND all "${f} ${h}\n")
+    string(APPEND list ", '${f}'")
+endforeach()
+string(SHA256 hash "${all}")
+string(SUBSTRING "${hash}" 0 16 TQ_SITE_HASH)
+set(TQ_SITE_FILES "${list}")
+configure_file("${TEMPLATE}" "${SITE}/sw.js" @ONLY)
