@@ -233,6 +233,25 @@ mergeInto(LibraryManager.library, {
       if (Module.say) Module.say(on && WEB.touch ? 'Tap the picture to type your name' : '');
     },
 
+    // Copies one saved file to the browser's storage in a single transaction started at
+    // once, so that the page closed right after still keeps it; the whole folder follows.
+    flush: function(path) {
+      var db = IDBFS.dbs['/save'];
+      if (db) {
+        try {
+          var tx = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+          var store = tx.objectStore(IDBFS.DB_STORE_NAME);
+          IDBFS.loadLocalEntry(path, function(err, entry) {
+            if (!err) IDBFS.storeRemoteEntry(store, path, entry, function() {});
+          });
+          if (tx.commit) tx.commit();
+        } catch (e) {
+          console.warn('tqworm: the browser did not keep ' + path + ' (' + e + ')');
+        }
+      }
+      WEB.persist();
+    },
+
     persist: function() {
       if (WEB.syncing) {
         WEB.syncAgain = true;
@@ -280,6 +299,15 @@ mergeInto(LibraryManager.library, {
       WEB.setActive(!document.hidden && document.hasFocus());
     });
     window.addEventListener('resize', WEB.fit);
+    // Leaving the page: what the program saved goes to the browser's storage now.
+    window.addEventListener('pagehide', function() {
+      try {
+        FS.stat('/save/tq.cfg');
+      } catch (e) {
+        return;
+      }
+      WEB.flush('/save/tq.cfg');
+    });
     document.addEventListener('fullscreenchange', function() {
       WEB.fit();
       Module._web_redraw();
@@ -403,8 +431,9 @@ mergeInto(LibraryManager.library, {
     return WEB.touch && !(window.matchMedia && matchMedia('(any-pointer: fine)').matches) ? 1 : 0;
   },
 
-  web_persist__deps: ['$WEB'],
-  web_persist: function() {
-    WEB.persist();
+  web_persist__deps: ['$WEB', '$IDBFS'],
+  web_persist: function(path) {
+    path = UTF8ToString(path);
+    WEB.flush(path.charAt(0) === '/' ? path : FS.cwd() + '/' + path);
   },
 });

@@ -15,8 +15,8 @@ const char* plat_exe_dir() {
     return "/game/";
 }
 
-void plat_file_saved(const char*) {
-    web_persist();
+void plat_file_saved(const char* path) {
+    web_persist(path ? path : "tq.cfg");
 }
 
 void plat_exit(int code) {

@@ -15,7 +15,7 @@ void web_show_rgba(const uint8_t* rgba, int width, int height);
 void web_toggle_full_screen();
 void web_cursor(int show);
 int web_screen_size(int want_width);
-void web_persist();  // copy the saved-files folder to browser storage
+void web_persist(const char* path);  // a saved file, then the folder, to browser storage
 // Text entry begins (1) or ends (0): on a touch screen the page's text field takes the
 // focus, which brings up the device's keyboard, and gives it back afterwards.
 void web_text_entry(int on);
