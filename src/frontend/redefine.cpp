@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "archive/rhf.h"
+#include "platform/platform.h"
 #include "shell/keyboard.h"
 #include "shell/settings.h"
 #include "shell/timer.h"

@@ -44,6 +44,13 @@ void plat_window_icon(const uint32_t* argb, int width, int height);
 int plat_screen_width();
 int plat_screen_height();
 void plat_cursor_show(int show);
+// OPTIONAL (default: nothing). The game's text entry (the hall of fame's name) begins
+// (on = 1) or has ended (on = 0). A backend whose device may lack a keyboard (a touch
+// screen) brings up its on-screen one meanwhile; the characters come as PLAT_MSG_CHAR.
+void plat_text_entry(int on);
+// OPTIONAL (default: 0). 1 when the only input is likely a touch screen, so that a page
+// that cannot do without keys (the key redefinition) says so.
+int plat_touch_only();
 
 // Takes one pending message; returns 0 when the queue is empty. Never waits.
 int plat_msg_take(plat_msg* m);
@@ -136,15 +143,3 @@ const char* plat_exe_dir();
 void plat_file_saved(const char* path);
 // Ends the process (captures are flushed first).
 [[noreturn]] void plat_exit(int code);
-
-// ---- Optional calls ------------------------------------------------------------------
-// A backend may leave these out: platform/common/plat_optional.cpp gives the default (a
-// backend that needs one sets its hook there).
-//
-// The game's text entry (the hall of fame's name) begins with on = 1 and ends with on = 0.
-// A backend whose device may lack a keyboard (a touch screen) brings up its on-screen
-// keyboard meanwhile; its characters come as PLAT_MSG_CHAR as usual. Default: nothing.
-void plat_text_entry(int on);
-// 1 when the only input is likely a touch screen, so that a page that cannot do without
-// keys (the key redefinition) says so. Default: 0.
-int plat_touch_only();

@@ -5,7 +5,6 @@
 #include <deque>
 
 #include "platform/common/plat_keys.h"
-#include "platform/common/plat_optional.h"
 #include "platform/platform.h"
 #include "platform/web/web_state.h"
 
@@ -55,11 +54,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_activate(int on) {
 // ---- Window and messages ---------------------------------------------------------------
 
 int plat_window_open(const char*, int, int) {
-    if (!window_open) {
-        web_install();
-        plat_optional.text_entry = web_text_entry;
-        plat_optional.touch_only = web_touch_only;
-    }
+    if (!window_open) web_install();
     window_open = true;
     web_present_if_changed();
     return 1;
@@ -95,4 +90,12 @@ void plat_msg_wait() {
 
 bool web_window_is_open() {
     return window_open;
+}
+
+void plat_text_entry(int on) {
+    web_text_entry(on);
+}
+
+int plat_touch_only() {
+    return web_touch_only();
 }
