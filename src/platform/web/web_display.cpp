@@ -51,11 +51,12 @@ static bool same_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
     return true;
 }
 
-void web_present_if_changed() {
+void web_present_if_changed(bool now_or_never) {
     if (frame_pending || !web_window_is_open()) return;
-    // Frames are shown at most once per animation frame: no need to look more often.
+    // Frames are shown at most once per animation frame: no need to look much more often,
+    // unless the caller is about to sleep for longer than that.
     double now = emscripten_get_now();
-    if (now - last_look_ms < 15) return;
+    if (!now_or_never && now - last_look_ms < 8) return;
     last_look_ms = now;
     bool changed;
     if (disp_open)

@@ -9,10 +9,17 @@ mergeInto(LibraryManager.library, {
     active: true,
     canvas: null,
     context: null,
+    block: null,       // the copy a sound block is posted through
+    image: null,       // the ImageData over the program's RGBA frame, and where it lies
+    imageBuffer: null,
+    imageAt: 0,
     frameAsked: false,
+    frameWait: false,  // an animation frame is asked for to end a wait
+    inFrame: false,    // the program runs inside an animation frame
     syncing: false,
     syncAgain: false,
-    sound: null,       // {ctx, node, gain, rate, f0}: f0 is the audio frame the ring began at
+    sound: null,       // {ctx, node, gain, rate, f0}: f0 is the audio frame the ring began at;
+                       // gain is the volume last set (null: none)
 
     // Ends the program's current wait early (an event has come in).
     wake: function() {
@@ -109,14 +116,21 @@ mergeInto(LibraryManager.library, {
       // frame it began, once the context runs.
       var code = "class TqRing extends AudioWorkletProcessor {" +
         "constructor(o) { super(); var p = o.processorOptions; this.size = p.size;" +
-        " this.ring = new Float32Array(p.size); this.step = p.rate / sampleRate; this.f0 = -1;" +
+        " this.ring = new Float32Array(p.size); this.step = p.rate / sampleRate;" +
+        " this.pos = 0; this.begun = false; this.gain = 1;" +
         " this.port.onmessage = (e) => { var d = e.data, r = this.ring;" +
-        "  for (var i = 0; i < d.b.length; i++) r[d.o + i] = (d.b[i] - 128) / 128; }; }" +
-        "process(inputs, outputs) { var out = outputs[0][0];" +
-        " if (this.f0 < 0) { this.f0 = currentFrame; this.port.postMessage(currentFrame); }" +
-        " for (var i = 0; i < out.length; i++)" +
-        "  out[i] = this.ring[Math.floor((currentFrame + i - this.f0) * this.step) % this.size];" +
-        " return true; } }" +
+        "  if (d.gain !== undefined) { this.gain = d.gain; return; }" +
+        "  for (var i = 0; i < d.n; i++) r[d.o + i] = (d.b[i] - 128) / 128; }; }" +
+        "process(inputs, outputs) { var out = outputs[0][0], n = out.length, r = this.ring," +
+        " size = this.size, p = this.pos;" +
+        " if (!this.begun) { this.begun = true; this.port.postMessage(currentFrame); }" +
+        " if (this.step === 1 && p + n <= size) {" +
+        "  out.set(r.subarray(p, p + n)); p += n; if (p === size) p = 0;" +
+        " } else {" +
+        "  for (var i = 0; i < n; i++) { out[i] = r[Math.floor(p)]; p += this.step;" +
+        "   if (p >= size) p -= size; } }" +
+        " if (this.gain !== 1) for (var i = 0; i < n; i++) out[i] *= this.gain;" +
+        " this.pos = p; return true; } }" +
         "registerProcessor('tq-ring', TqRing);";
       var url = URL.createObjectURL(new Blob([code], {type: 'application/javascript'}));
       snd.ctx.audioWorklet.addModule(url).then(function() {
@@ -124,8 +138,8 @@ mergeInto(LibraryManager.library, {
         snd.node = new AudioWorkletNode(snd.ctx, 'tq-ring', {
           numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
           processorOptions: {size: snd.size, rate: snd.rate}});
-        snd.gain = snd.ctx.createGain();
-        snd.node.connect(snd.gain).connect(snd.ctx.destination);
+        snd.node.connect(snd.ctx.destination);
+        if (snd.gain !== null) snd.node.port.postMessage({gain: snd.gain});
         snd.node.port.onmessage = function(e) { snd.f0 = e.data; };
         done(1);
       }).catch(function(e) {
@@ -297,6 +311,7 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('focus', function() { WEB.setActive(true); });
     document.addEventListener('visibilitychange', function() {
       WEB.setActive(!document.hidden && document.hasFocus());
+      WEB.wake();  // a wait for a frame that a hidden page will not get
     });
     window.addEventListener('resize', WEB.fit);
     // Leaving the page: what the program saved goes to the browser's storage now.
@@ -321,9 +336,35 @@ mergeInto(LibraryManager.library, {
     Asyncify.handleSleep(function(wakeUp) {
       WEB.wakeUp = wakeUp;
       if (ms > 0)
-        WEB.timeout = setTimeout(WEB.wake, ms);
+        WEB.timeout = setTimeout(WEB.wake, Math.ceil(ms));
       else
         WEB.channel.port2.postMessage(0);
+    });
+  },
+
+  // Until the next animation frame or an event: the ticks due run then, and what they
+  // draw is shown in that same frame. A hidden page gets no frames: a timer stands in.
+  web_sleep_frame__deps: ['$WEB'],
+  web_sleep_frame: function() {
+    Asyncify.handleSleep(function(wakeUp) {
+      WEB.wakeUp = wakeUp;
+      if (document.hidden) {
+        WEB.timeout = setTimeout(WEB.wake, 100);
+        return;
+      }
+      if (!WEB.frameWait) {
+        WEB.frameWait = true;
+        requestAnimationFrame(function() {
+          WEB.frameWait = false;
+          if (!WEB.wakeUp) return;
+          WEB.inFrame = true;
+          try {
+            WEB.wake();
+          } finally {
+            WEB.inFrame = false;
+          }
+        });
+      }
     });
   },
 
@@ -373,17 +414,35 @@ mergeInto(LibraryManager.library, {
   web_sound_write__deps: ['$WEB'],
   web_sound_write: function(offset, bytes, n) {
     var snd = WEB.sound;
-    if (snd && snd.node) snd.node.port.postMessage({o: offset, b: HEAPU8.slice(bytes, bytes + n)});
+    if (!snd || !snd.node) return;
+    // Through one block-sized copy (a view of the program's memory would send all of it).
+    if (!WEB.block || WEB.block.length < n) WEB.block = new Uint8Array(Math.max(n, 4096));
+    WEB.block.set(HEAPU8.subarray(bytes, bytes + n));
+    snd.node.port.postMessage({o: offset, n: n, b: WEB.block});
+  },
+
+  web_sound_running__deps: ['$WEB'],
+  web_sound_running: function() {
+    var snd = WEB.sound;
+    return snd && snd.f0 >= 0 && snd.ctx.state === 'running' ? 1 : 0;
   },
 
   web_sound_gain__deps: ['$WEB'],
   web_sound_gain: function(gain) {
+    // Applied by the worklet as it plays (no gain node in the audio graph).
     var snd = WEB.sound;
-    if (snd && snd.gain) snd.gain.gain.value = gain;
+    if (!snd) return;
+    snd.gain = gain;
+    if (snd.node) snd.node.port.postMessage({gain: gain});
   },
 
   web_request_frame__deps: ['$WEB'],
   web_request_frame: function() {
+    // Inside an animation frame the picture is shown at once, in this frame.
+    if (WEB.inFrame) {
+      Module._web_frame();
+      return;
+    }
     if (WEB.frameAsked) return;
     WEB.frameAsked = true;
     requestAnimationFrame(function() {
@@ -394,8 +453,16 @@ mergeInto(LibraryManager.library, {
 
   web_show_rgba__deps: ['$WEB'],
   web_show_rgba: function(rgba, width, height) {
-    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    WEB.context.putImageData(new ImageData(pixels, width, height), 0, 0);
+    // One image over the program's memory, made again only when that memory grows.
+    var img = WEB.image;
+    if (!img || WEB.imageBuffer !== HEAPU8.buffer || WEB.imageAt !== rgba) {
+      img = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
+                          width, height);
+      WEB.image = img;
+      WEB.imageBuffer = HEAPU8.buffer;
+      WEB.imageAt = rgba;
+    }
+    WEB.context.putImageData(img, 0, 0);
     if (Module.onFrame) Module.onFrame();
   },
 

@@ -14,6 +14,8 @@ constexpr uint32_t SND_RING_BYTES = PLAT_SOUND_RING_BYTES;
 static bool snd_open = false;
 static uint32_t snd_last = 0;  // the position last reported: it never moves back
 static uint32_t snd_volume = 0xFFFFFFFFu;
+static uint32_t snd_rate = 44100;
+static uint32_t snd_block = 1024;  // the engine's block: the size of its writes
 
 static double volume_gain(uint32_t volume) {
     return double(plat_volume_gain(volume)) / 0xFFFF;
@@ -24,6 +26,7 @@ uint32_t plat_sound_open(uint32_t rate) {
     if (rate == 0 || !web_sound_start(rate, SND_RING_BYTES)) return 0;
     snd_open = true;
     snd_last = 0;
+    snd_rate = rate;
     if (snd_volume != 0xFFFFFFFFu) web_sound_gain(volume_gain(snd_volume));
     return SND_RING_BYTES;
 }
@@ -49,6 +52,7 @@ int plat_sound_position(uint32_t* offset) {
 
 int plat_sound_write(uint32_t offset, const uint8_t* bytes, uint32_t n) {
     if (!snd_open || !plat_sound_block_fits(offset, n)) return 0;
+    if (n >= 1024 && n <= 4096) snd_block = n;
     web_sound_write(offset, bytes, n);
     return 1;
 }
@@ -64,4 +68,12 @@ uint32_t plat_wave_volume_get() {
 void plat_wave_volume_set(uint32_t volume) {
     snd_volume = volume;
     if (snd_open) web_sound_gain(volume_gain(volume));
+}
+
+double web_sound_ms_to_refill() {
+    uint32_t pos;
+    if (!snd_open || !web_sound_running() || !plat_sound_position(&pos)) return 1e9;
+    uint32_t left = snd_block - pos % snd_block;
+    // Just past the boundary, so that the tick then sees the new block begun.
+    return 1000.0 * left / snd_rate + 1;
 }

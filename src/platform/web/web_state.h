@@ -9,6 +9,7 @@
 extern "C" {
 void web_install();                    // key, focus and resize handlers; the canvas
 void web_sleep(double ms);             // until ms have passed or an event has come in
+void web_sleep_frame();                // until the next animation frame or an event
 [[noreturn]] void web_halt(int code);  // the program has ended: show it, never return
 void web_request_frame();              // present at the next animation frame
 void web_show_rgba(const uint8_t* rgba, int width, int height);
@@ -28,11 +29,17 @@ void web_sound_stop();
 double web_sound_played();  // samples played since the start; -1 before it
 void web_sound_write(uint32_t offset, const uint8_t* bytes, uint32_t n);
 void web_sound_gain(double gain);
+int web_sound_running();  // 1 once the context runs and the worklet has begun
 }
 
+// Milliseconds until the play position reaches the next block (when the engine has one to
+// mix); a large value while no sound plays or the position stands still.
+double web_sound_ms_to_refill();
+
 // Asks for a presentation at the next animation frame when the display or the console
-// changed since the last one.
-void web_present_if_changed();
+// changed since the last one. The wait points look at most once every 8 ms; one about
+// to sleep longer (a prompt) asks for the look to be made now.
+void web_present_if_changed(bool now_or_never = false);
 // The next presentation shows the whole frame, changed or not.
 void web_present_force();
 // Whether plat_window_open has installed the page's handlers.

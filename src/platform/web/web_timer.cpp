@@ -11,6 +11,12 @@ static double timer_period = 10;
 static double timer_next = 0;  // when the next tick is due, in page milliseconds
 static void (*timer_tick)() = nullptr;
 static bool in_tick = false;  // a tick that takes a message must not start another
+// A wait rounds up to whole milliseconds: a tick due within this much runs now rather
+// than after another, shorter wait for the remainder.
+constexpr double EARLY_MS = 1.0;
+// Longer than a prompt's sleep (web_window.cpp): a stall beyond this is a page in the
+// background, whose missed ticks are dropped.
+constexpr double STALL_MS = 500;
 
 int plat_timer_start(uint32_t period_ms, void (*tick)()) {
     if (!tick || period_ms == 0) return 0;
@@ -31,9 +37,9 @@ void web_timer_catch_up() {
     double now = emscripten_get_now();
     // After a long stall (a tab in the background) resume the schedule instead of
     // running a burst of catch-up ticks.
-    if (now - timer_next > 5 * timer_period) timer_next = now;
+    if (now - timer_next > STALL_MS) timer_next = now;
     in_tick = true;
-    while (timer_on && timer_tick && now >= timer_next) {
+    while (timer_on && timer_tick && now + EARLY_MS >= timer_next) {
         timer_next += timer_period;
         timer_tick();
     }
@@ -42,7 +48,7 @@ void web_timer_catch_up() {
 
 double web_timer_ms_to_next() {
     if (!timer_on) return 1e9;
-    double left = timer_next - emscripten_get_now();
+    double left = timer_next - EARLY_MS - emscripten_get_now();
     return left > 0 ? left : 0;
 }
 
@@ -55,8 +61,10 @@ void plat_wait_ticks(const std::atomic<uint32_t>* ticks, uint32_t seen) {
         web_sleep(10);
         return;
     }
+    // A wait per animation frame: the browser shows no more, and a tick's work is drawn
+    // in the frame it wakes in.
     while (ticks->load() == seen && timer_on) {
-        web_sleep(web_timer_ms_to_next());
+        web_sleep_frame();
         web_timer_catch_up();
         web_present_if_changed();
     }

@@ -83,8 +83,21 @@ void plat_msg_wait() {
     if (!messages.empty()) return;
     web_timer_catch_up();
     web_present_if_changed();
-    // Always a turn for the browser, however short: its events and frames come then.
-    web_sleep(web_timer_ms_to_next() < 16 ? web_timer_ms_to_next() : 16);
+    // Until the next animation frame (or an event): the tick due by then runs, and the
+    // browser has its turn for events and frames.
+    web_sleep_frame();
+    web_timer_catch_up();
+}
+
+// At a prompt nothing changes at a tick but the sound's refill: the wait lasts until an
+// event, the next block the sound needs, or a quarter of a second, and the ticks due by
+// then run together. Before the first key (sound standing still) only events wake it.
+void plat_msg_wait_input() {
+    if (!messages.empty()) return;
+    web_timer_catch_up();
+    web_present_if_changed(true);
+    double ms = web_sound_ms_to_refill();
+    web_sleep(ms < 250 ? ms : 250);
     web_timer_catch_up();
 }
 
