@@ -57,6 +57,15 @@ async function measure(what) {
           wall};
 }
 
+// The keys of a level played: a turn every 0.3 s, Enter every 2 s.
+async function pressKeys(page) {
+  const turns = ['ArrowDown', 'ArrowRight', 'ArrowUp', 'ArrowLeft'];
+  for (let n = 0, end = Date.now() + secs * 1000; Date.now() < end; n++) {
+    await page.keyboard.press(n % 7 === 0 ? 'Enter' : turns[n % 4], {delay: 30});
+    await sleep(270);
+  }
+}
+
 // predicate: a function, or an expression, evaluated in the page.
 async function screenIs(page, predicate) {
   for (let i = 0; i < 600; i++) {
@@ -79,6 +88,7 @@ async function screenIs(page, predicate) {
   await base.mouse.click(320, 240);
   await sleep(1000);
   const basePrompt = await measure(() => sleep(secs * 1000));
+  const baseKeys = await measure(() => pressKeys(base));
   await base.close();
   benchServer.close();
   await sleep(500);
@@ -104,23 +114,19 @@ async function screenIs(page, predicate) {
     await page.keyboard.press('Enter');
     await sleep(2500);
   }
-  const turns = ['ArrowDown', 'ArrowRight', 'ArrowUp', 'ArrowLeft'];
-  const play = await measure(async () => {
-    for (let n = 0, end = Date.now() + secs * 1000; Date.now() < end; n++) {
-      await page.keyboard.press(n % 7 === 0 ? 'Enter' : turns[n % 4], {delay: 30});
-      await sleep(270);
-    }
-  });
+  const play = await measure(() => pressKeys(page));
   await browser.close();
   server.close();
   const line = (name, m) => console.log(
       `cpu_web: ${name}: tab ${m.tab.toFixed(2)}% of one core, whole browser ` +
       `${m.all.toFixed(2)}% (${m.wall.toFixed(1)} s)`);
   line('baseline page', basePrompt);
+  line('baseline page, the same keys as in play', baseKeys);
   line('waiting at the intro', prompt);
   line('playing a level', play);
   console.log(`cpu_web: tab / baseline at a prompt ${(prompt.tab / basePrompt.tab).toFixed(2)}, ` +
-              `while playing ${(play.tab / basePrompt.tab).toFixed(2)}`);
+              `while playing ${(play.tab / basePrompt.tab).toFixed(2)} ` +
+              `(${(play.tab / baseKeys.tab).toFixed(2)} against the baseline given the same keys)`);
 })().catch((e) => {
   console.error('cpu_web: ' + e.message);
   process.exit(1);

@@ -23,6 +23,12 @@ static std::vector<uint8_t> rgba(size_t(DISP_W) * DISP_H * 4);
 static bool present_forced = true;
 static bool frame_pending = false;
 static double last_look_ms = -1e9;  // when the wait points last looked for a change
+// The part of the display that differs from the frame shown, found by the last look
+// (columns x0..x1, rows y0..y1, ends excluded); the whole frame when everything is shown.
+struct change_box {
+    int x0, y0, x1, y1;
+};
+static change_box changed_box{0, 0, DISP_W, DISP_H};
 
 void web_present_force() {
     present_forced = true;
@@ -51,6 +57,27 @@ static bool same_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
     return true;
 }
 
+// The box around the pixels that differ between two frames; empty (x0 == x1) when none.
+// Rows are compared eight bytes at a time; only a row that differs is looked into for its
+// first and last differing columns.
+static change_box find_changes(const uint8_t* now, const uint8_t* shown) {
+    change_box b{DISP_W, DISP_H, 0, 0};
+    for (int y = 0; y < DISP_H; y++) {
+        const uint8_t* a = now + size_t(y) * DISP_W;
+        const uint8_t* c = shown + size_t(y) * DISP_W;
+        if (same_bytes(a, c, DISP_W)) continue;
+        int left = 0, right = DISP_W;
+        while (a[left] == c[left]) left++;
+        while (a[right - 1] == c[right - 1]) right--;
+        b.x0 = std::min(b.x0, left);
+        b.x1 = std::max(b.x1, right);
+        b.y0 = std::min(b.y0, y);
+        b.y1 = y + 1;
+    }
+    if (b.x1 <= b.x0) return change_box{0, 0, 0, 0};
+    return b;
+}
+
 void web_present_if_changed(bool now_or_never) {
     if (frame_pending || !web_window_is_open()) return;
     // Frames are shown at most once per animation frame: no need to look much more often,
@@ -59,12 +86,18 @@ void web_present_if_changed(bool now_or_never) {
     if (!now_or_never && now - last_look_ms < 8) return;
     last_look_ms = now;
     bool changed;
-    if (disp_open)
-        changed = present_forced ||
-                  !same_bytes(frame.pixels.get(), frame.shown.get(), PLAT_DISP_SIZE) ||
-                  !same_bytes(frame.palette, frame.shown_palette, sizeof frame.palette);
-    else
+    if (disp_open) {
+        // A new palette or a forced presentation shows the whole frame; otherwise only the
+        // box that changed is converted and handed to the canvas.
+        if (present_forced || !same_bytes(frame.palette, frame.shown_palette, sizeof frame.palette))
+            changed_box = change_box{0, 0, DISP_W, DISP_H};
+        else
+            changed_box = find_changes(frame.pixels.get(), frame.shown.get());
+        changed = changed_box.x1 > changed_box.x0;
+    } else {
         changed = present_forced || con.dirty;
+        changed_box = change_box{0, 0, DISP_W, DISP_H};
+    }
     if (!changed) return;
     frame_pending = true;
     web_request_frame();
@@ -74,13 +107,22 @@ void web_present_if_changed(bool now_or_never) {
 extern "C" EMSCRIPTEN_KEEPALIVE void web_frame() {
     frame_pending = false;
     uint32_t* out = reinterpret_cast<uint32_t*>(rgba.data());
+    change_box b = changed_box;
     if (disp_open) {
-        std::memcpy(frame.shown.get(), frame.pixels.get(), PLAT_DISP_SIZE);
+        // A palette set since the look changes every pixel's colour.
+        if (!same_bytes(frame.palette, frame.shown_palette, sizeof frame.palette))
+            b = change_box{0, 0, DISP_W, DISP_H};
+        // The pixels may have changed again since the look: the rows of the box are taken
+        // as they are now, and whatever else changed is found by the next look.
+        size_t at = size_t(b.y0) * DISP_W + size_t(b.x0);
+        for (int y = b.y0; y < b.y1; y++)
+            std::memcpy(frame.shown.get() + size_t(y) * DISP_W + b.x0,
+                        frame.pixels.get() + size_t(y) * DISP_W + b.x0, size_t(b.x1 - b.x0));
         std::memcpy(frame.shown_palette, frame.palette, sizeof frame.palette);
         uint32_t table[256];
         plat_palette_rgba(frame.shown_palette, table);
-        plat_convert_frame(frame.shown.get(), DISP_W, table, rgba.data(), DISP_W * 4, DISP_W,
-                           DISP_H);
+        plat_convert_frame(frame.shown.get() + at, DISP_W, table, rgba.data() + 4 * at, DISP_W * 4,
+                           b.x1 - b.x0, b.y1 - b.y0);
     } else {
         con.dirty = false;
         for (size_t i = 0; i < con.px.size(); i++) {
@@ -89,7 +131,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_frame() {
         }
     }
     present_forced = false;
-    web_show_rgba(rgba.data(), DISP_W, DISP_H);
+    web_show_rgba(rgba.data(), DISP_W, DISP_H, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
 }
 
 // ---- Start-up console surface --------------------------------------------------------

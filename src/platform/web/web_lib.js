@@ -452,7 +452,7 @@ mergeInto(LibraryManager.library, {
   },
 
   web_show_rgba__deps: ['$WEB'],
-  web_show_rgba: function(rgba, width, height) {
+  web_show_rgba: function(rgba, width, height, x, y, w, h) {
     // One image over the program's memory, made again only when that memory grows.
     var img = WEB.image;
     if (!img || WEB.imageBuffer !== HEAPU8.buffer || WEB.imageAt !== rgba) {
@@ -462,7 +462,7 @@ mergeInto(LibraryManager.library, {
       WEB.imageBuffer = HEAPU8.buffer;
       WEB.imageAt = rgba;
     }
-    WEB.context.putImageData(img, 0, 0);
+    WEB.context.putImageData(img, 0, 0, x, y, w, h);
     if (Module.onFrame) Module.onFrame();
   },
 

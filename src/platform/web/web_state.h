@@ -12,7 +12,8 @@ void web_sleep(double ms);             // until ms have passed or an event has c
 void web_sleep_frame();                // until the next animation frame or an event
 [[noreturn]] void web_halt(int code);  // the program has ended: show it, never return
 void web_request_frame();              // present at the next animation frame
-void web_show_rgba(const uint8_t* rgba, int width, int height);
+// The part x, y, w, h of the width x height RGBA image goes to the canvas.
+void web_show_rgba(const uint8_t* rgba, int width, int height, int x, int y, int w, int h);
 void web_toggle_full_screen();
 void web_cursor(int show);
 int web_screen_size(int want_width);
