@@ -20,8 +20,8 @@ extern uint32_t next_step_at, next_second_at;  // tick of the next worm step, of
 extern uint32_t steps_played;
 // How the last game ended (RP_END_LEFT, RP_END_GAME_OVER, RP_END_VICTORY) and its score
 // then (the hall of fame clears score).
-extern uint8_t game_end;
-extern uint32_t game_end_score;
+extern uint8_t game_end;         // RP_END_ of the last game
+extern uint32_t game_end_score;  // its score at the end
 
 // What one pass of the play loop ended with: play goes on, or how the attempt ended.
 enum : uint8_t { PLAY_ON, END_LEAVE, END_RESTART, END_EXIT, END_DEATH };

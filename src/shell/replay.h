@@ -11,7 +11,7 @@
 
 // What the game clock and the key routines do now.
 enum : uint8_t { RP_OFF, RP_RECORD, RP_REPLAY };
-extern uint8_t rp_mode;
+extern uint8_t rp_mode;  // RP_OFF, RP_RECORD or RP_REPLAY
 
 // How a recorded game ended.
 enum : uint8_t { RP_END_NONE = 0, RP_END_LEFT = 1, RP_END_GAME_OVER = 2, RP_END_VICTORY = 3 };
@@ -65,9 +65,9 @@ struct rp_record {
 uint64_t rp_digest(const uint8_t* bytes, size_t n);
 // The levels in use, set by start-up when it loads them.
 void rp_set_levels(uint8_t kind, uint64_t digest, const char* name);
-extern uint8_t rp_levels_kind;
-extern uint64_t rp_levels_digest;
-extern char rp_levels_name[RP_NAME_SIZE];
+extern uint8_t rp_levels_kind;             // RP_LEVELS_ARCHIVE or RP_LEVELS_SCRIPT
+extern uint64_t rp_levels_digest;          // rp_digest of their bytes
+extern char rp_levels_name[RP_NAME_SIZE];  // the script's name without its folder, or ""
 
 // Reads a record from bytes: checks the header, the length, the checksum and every event.
 // false with one line in why (no file name, no newline) when it cannot be played.
@@ -94,7 +94,7 @@ void rp_game_begin(const rp_header& start);
 uint8_t rp_game_end(uint8_t end, uint32_t score, uint16_t level, uint32_t steps);
 // The last finished record (empty events before the first game); rp_last_ready is 0 until one.
 extern rp_record rp_last;
-extern uint8_t rp_last_ready;
+extern uint8_t rp_last_ready;  // 1 once rp_last holds a finished game
 // When set (the program, not tests), each finished record is saved as "last.tqr".
 extern uint8_t rp_autosave;
 constexpr const char* RP_LAST_FILE = "last.tqr";

@@ -56,14 +56,14 @@ bool next_token();
 
 // External level-script file named with -file, used whole: any name a path can have.
 constexpr size_t EXT_FILE_SIZE = 4096;
-extern char ext_file[EXT_FILE_SIZE];
+extern char ext_file[EXT_FILE_SIZE];  // the name, or "" when none or too long
 // Set when the last -file name was longer than that (ext_file is then empty): start-up
 // refuses it.
 extern uint8_t ext_file_long;
-extern uint8_t ext_file_set;  // 1 when -file named one
+extern uint8_t ext_file_set;  // -file options seen (non-zero: one named a file)
 // A game record to play back after the intro (-replay FILE), used whole like -file's.
 extern char replay_file[EXT_FILE_SIZE];
-extern uint8_t replay_file_set;
+extern uint8_t replay_file_set;  // 1 when -replay named one
 void cmdline_scan(const char* cmd_line);
 // 1: cmdline_scan reports options it does not know on standard error (start-up sets it).
 extern uint8_t cmdline_report;

@@ -39,8 +39,8 @@ extern uint8_t script_echo;
 // belongs ("start 3 3 banana" reads the direction as 0) or a word that is no keyword before
 // a statement on its line. One line each, "line N: ..."; the count may exceed the lines kept.
 constexpr int SCRIPT_WARNINGS = 32;
-extern char script_warnings[SCRIPT_WARNINGS][112];
-extern uint16_t script_warning_count;
+extern char script_warnings[SCRIPT_WARNINGS][112];  // the first ones, each ending in a zero
+extern uint16_t script_warning_count;               // all of them
 
 // Set by either loader when a "scene" statement found the table full.
 extern uint8_t levels_overflow;
