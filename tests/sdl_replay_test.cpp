@@ -84,11 +84,16 @@ struct frame {
     std::vector<uint8_t> pixels;  // 640 x 480
 };
 
+// Shots taken so far, read by the key thread: on a slow machine the game clock may not have
+// reached the last shot when the scripted keys are done.
+std::atomic<size_t> shots_taken{0};
+
 void capture(uint32_t tick, void* user) {
     auto* frames = static_cast<std::vector<frame>*>(user);
     frame f{tick, std::vector<uint8_t>(640 * 480)};
     for (int y = 0; y < 480; y++) std::memcpy(&f.pixels[y * 640], v_target + y * v_pitch, 640);
     frames->push_back(std::move(f));
+    shots_taken.fetch_add(1);
 }
 
 // The palette indices of an 8-bit indexed PNG as the headless program writes them.
@@ -134,10 +139,11 @@ void play_and_verify(const std::string& script) {
     std::vector<frame> frames;
     const uint32_t shot_ticks[] = {180, 260, 340, 420, 500};
     rp_clear_shots();
+    shots_taken.store(0);
     for (uint32_t t : shot_ticks) rp_add_shot(t, capture, &frames);
 
     std::atomic<bool> over{false};
-    std::thread keys([&over] {
+    std::thread keys([&] {
         std::mt19937 gen(20);
         std::uniform_int_distribution<int> pause_ms(1, 45);
         auto sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
@@ -172,7 +178,15 @@ void play_and_verify(const std::string& script) {
             press(arrows[gen() % 4]);
             sleep(pause_ms(gen));
         }
-        // Esc until the game has gone (a title or a death may be waiting for a key).
+        // Arrows until the game clock has passed the last shot (a loaded machine runs the
+        // timer late; a title or a death may be waiting for a key), at most a minute more.
+        auto more = std::chrono::steady_clock::now();
+        while (!over.load() && shots_taken.load() < std::size(shot_ticks) &&
+               std::chrono::steady_clock::now() - more < std::chrono::seconds(60)) {
+            press(arrows[gen() % 4]);
+            sleep(100);
+        }
+        // Esc until the game has gone.
         while (!over.load()) {
             press(SDL_SCANCODE_ESCAPE);
             sleep(300);
