@@ -5,6 +5,7 @@
 #   ./build.sh web     build the WebAssembly page into build-web/site/
 #   ./build.sh serve   build it, then serve it on http://127.0.0.1:8000/ for a local try
 #   ./build.sh deb     build the release preset and make the Debian package from it
+#   ./build.sh windows cross-build the 64-bit Windows programs into build-win/bin/
 #   ./build.sh deps    only install the Debian packages
 set -e
 cd "$(dirname "$0")"
@@ -85,6 +86,53 @@ web_test() {
     node tests/web/browser_test.js
 }
 
+# The Windows build: mingw-w64, wine for its tests, NSIS for the installer, Xvfb and xdotool
+# for the windowed test.
+WIN_PACKAGES="g++-mingw-w64-x86-64-posix wine wine64 nsis zip xvfb xdotool"
+WIN_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/tqworm/win64"
+
+# Cross-builds the libraries once (cached by version), then the programs, their tests and the
+# packages; the archive and the icon come from the native build.
+build_windows() {
+    deps "$WIN_PACKAGES"
+    build default "$@"
+    prefixes=$(TQ_WIN_CACHE="$WIN_CACHE" sh dist/windows/cross_deps.sh \
+        "$(pwd)/dist/windows/mingw64.cmake" | tr '\n' ';')
+    fresh=""
+    # A changed library prefix (a new Debian version) needs a new configuration.
+    [ "$(cat build-win/.prefixes 2>/dev/null)" = "$prefixes" ] || fresh=--fresh
+    cmake --preset windows $fresh -DTQ_WIN_PREFIXES="$prefixes" "$@" >/dev/null
+    echo "$prefixes" >build-win/.prefixes
+    cmake --build --preset windows
+}
+
+# Whether the Windows build can be made and tested here (else the test says what it skips).
+windows_ready() {
+    for c in x86_64-w64-mingw32-g++-posix wine makensis zip Xvfb xdotool; do
+        if ! command -v "$c" >/dev/null 2>&1; then
+            echo "build.sh: $c is missing: skipping the Windows build and its tests under wine" \
+                "(install: $WIN_PACKAGES)" >&2
+            return 1
+        fi
+    done
+}
+
+# The wine prefix the tests share, made once before they start in parallel (wine's first
+# start takes a while).
+wine_prefix_ready() {
+    prefix="${TQ_WINEPREFIX:-$WIN_CACHE/wineprefix}"
+    if [ ! -f "$prefix/system.reg" ]; then
+        echo "build.sh: making the wine prefix $prefix (once)"
+        dist/windows/wine_run.sh wineboot -i >/dev/null 2>&1 || true
+    fi
+}
+
+# The Windows build's own tests under wine (the unit tests, the windowed program on a bare
+# X server, the installer).
+windows_test() {
+    ctest --preset windows
+}
+
 # Builds the libFuzzer targets with clang and runs each briefly from the seeds that
 # fuzz/seeds.sh makes of the built content (the deep targets, which play long, are for
 # campaigns: fuzz/campaign.sh); prints each target's runs per second.
@@ -129,8 +177,19 @@ case "${1:-play}" in
         ;;
     test)
         deps "$DEB_PACKAGES"
-        build default
+        # As root the Windows tools install too; otherwise they are used when present.
+        [ "$(id -u)" = 0 ] && deps "$WIN_PACKAGES"
+        if windows_ready; then
+            # The Windows programs first: the native scenario tests also run them under wine.
+            build_windows -DTQ_WINDOWS_BIN="$(pwd)/build-win/bin"
+            wine_prefix_ready
+        else
+            build default -DTQ_WINDOWS_BIN=
+        fi
         ctest --preset default
+        if windows_ready; then
+            windows_test
+        fi
         build asan
         ASAN_OPTIONS=detect_leaks=0 ctest --preset asan
         sh tests/tsan_sound.sh 8
@@ -145,10 +204,11 @@ case "${1:-play}" in
         lintian --fail-on none build-release/tqworm_*.deb
         ;;
     web) build_web ;;
+    windows) build_windows ;;
     serve)
         build_web
         echo "tqworm: serving build-web/site/ on http://127.0.0.1:${PORT:-8000}/ (Ctrl+C ends)"
         exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "${PORT:-8000}"
         ;;
-    *) echo "usage: ./build.sh play|test|deb|web|serve|deps" >&2; exit 2 ;;
+    *) echo "usage: ./build.sh play|test|deb|web|serve|windows|deps" >&2; exit 2 ;;
 esac

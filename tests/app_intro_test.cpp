@@ -17,6 +17,7 @@
 #include "archive/rhf.h"
 #include "platform/headless/headless.h"
 #include "shell/console.h"
+#include "support/program.h"
 #include "support/rhf_writer.h"
 #include "support/sandbox.h"
 #include "support/video_fixture.h"
@@ -89,7 +90,7 @@ struct run_dir {
     // Runs the headless program with a script; returns its exit code and its log.
     int run(const std::string& script, std::string& log, const std::string& options = "") {
         std::ofstream(dir / "s.txt") << script;
-        std::string cmd = "cd '" + dir.string() + "' && '" TQ_BIN_DIR "/tqworm-headless' " +
+        std::string cmd = "cd '" + dir.string() + "' && " + tq_command("tqworm-headless") + " " +
                           "--script s.txt --log log.txt " + options + " -- -nosound >out.txt 2>&1";
         int status = std::system(cmd.c_str());
         std::ifstream in(dir / "log.txt", std::ios::binary);

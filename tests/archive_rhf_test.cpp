@@ -7,6 +7,7 @@
 #include <string>
 
 #include "archive/rhf.h"
+#include "support/files.h"
 #include "support/rhf_writer.h"
 #include "support/sandbox.h"
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "support/program.h"
 
 namespace {
 
@@ -93,8 +94,8 @@ struct Session : testing::Test {
     static int run(const build& b, const std::string& dir, const script& s, uint32_t max_ticks,
                    const std::string& words = "") {
         std::ofstream(dir + "/run.txt") << s.text.str();
-        std::string cmd = "cd '" + dir + "' && '" TQ_BIN_DIR "/" + b.runner +
-                          "' --script run.txt --max-ticks " + std::to_string(max_ticks) +
+        std::string cmd = "cd '" + dir + "' && " + tq_command(b.runner) +
+                          " --script run.txt --max-ticks " + std::to_string(max_ticks) +
                           (words.empty() ? "" : " -- " + words) + " >stdout.txt 2>stderr.txt";
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -283,8 +284,8 @@ TEST_F(Session, EveryMenuPageInTurn) {
         {"menu_redefine.png", -1}, {"menu_redefine_done.png", -1},
     };
     std::string dir = fresh_dir("pages");
-    std::string cmd = "cd '" + dir + "' && '" TQ_BIN_DIR "/tqworm-headless' --script '" + fixtures +
-                      "menu_pages.txt' --max-ticks 4000 >stdout.txt 2>stderr.txt";
+    std::string cmd = "cd '" + dir + "' && " + tq_command("tqworm-headless") + " --script '" +
+                      fixtures + "menu_pages.txt' --max-ticks 4000 >stdout.txt 2>stderr.txt";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     for (const auto& f : frames) {
         SCOPED_TRACE(f.shot);

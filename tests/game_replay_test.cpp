@@ -25,8 +25,8 @@ struct Replay : testing::Test {
     sandbox box;
     int run(const std::string& args, const std::string& script = "") {
         if (!script.empty()) std::ofstream(box.run / "keys.txt") << script;
-        std::string cmd = "cd '" + box.run.string() + "' && '" TQ_BIN_DIR "/tqworm-headless' " +
-                          (script.empty() ? "" : "--script keys.txt ") + args +
+        std::string cmd = "cd '" + box.run.string() + "' && " + tq_command("tqworm-headless") +
+                          " " + (script.empty() ? "" : "--script keys.txt ") + args +
                           " >out.txt 2>err.txt";
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -55,7 +55,7 @@ struct Replay : testing::Test {
 TEST_F(Replay, AGameEndsAsItsRecordAndVerifies) {
     record();
     ASSERT_EQ(run("--replay game.tqr --verify"), 0) << file("out.txt") << file("err.txt");
-    std::string out = file("out.txt");
+    std::string out = tq_printed(file("out.txt"));
     EXPECT_NE(out.find("levels reached: 1\n"), std::string::npos) << out;
     EXPECT_NE(out.find("ended: left with Esc, as recorded\n"), std::string::npos) << out;
     EXPECT_EQ(run("--replay missing.tqr --verify"), 2);
@@ -97,7 +97,7 @@ TEST_F(Replay, ARefusedRecordIsOneLineAndTheGameGoesOn) {
     for (int i = 0; i < 6; i++) script += std::to_string(1000 + 3 * i) + " key 0x50\n";
     script += "1020 key 0x1C\n";
     ASSERT_EQ(run("--max-ticks 3000 --log log.txt -- -replay cut.tqr", script), 0);
-    EXPECT_EQ(file("err.txt"),
+    EXPECT_EQ(tq_printed(file("err.txt")),
               "tqworm: cannot play back cut.tqr: damaged or cut short (its length does not "
               "match)\n");
     EXPECT_NE(file("log.txt").find("? cannot play back cut.tqr: damaged or cut short"),

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "support/game_fixture.h"
+#include "support/program.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ static uint8_t png_px(const hl_png_image& img, int x, int y) {
 
 static int run_runner(const std::string& dir, const std::string& args,
                       const char* program = "tqworm-headless") {
-    std::string cmd = "cd '" + dir + "' && '" TQ_BIN_DIR "/" + program + "' " + args +
-                      " >stdout.txt 2>stderr.txt";
+    std::string cmd =
+        "cd '" + dir + "' && " + tq_command(program) + " " + args + " >stdout.txt 2>stderr.txt";
     int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

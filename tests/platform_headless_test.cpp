@@ -1,7 +1,6 @@
 // The headless backend in-process: scripted input and its timing, the US keyboard,
 // the virtual clock, the console surface and the captures.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -340,14 +339,14 @@ TEST_F(Headless, ConsoleSurfaceDrawsClipsScrollsAndIsCaptured) {
     plat_con_log("! rhf_open failed\n");
     EXPECT_EQ(hl_log(), "\nhello\n! rhf_open failed\n");
 
-    hl_set_console_path(file("con.png"));
+    hl_set_console_path(file("console.png"));
     hl_set_log_path(file("log.txt"));
     hl_set_wav_path(file("out.wav"));
     hl_flush_captures();
 
     hl_png_image img;
     std::string err;
-    ASSERT_TRUE(hl_png_read(file("con.png"), img, err)) << err;
+    ASSERT_TRUE(hl_png_read(file("console.png"), img, err)) << err;
     ASSERT_FALSE(img.indexed);
     ASSERT_EQ(img.width, 640);
     auto at = [&](int x, int y) {
@@ -374,12 +373,12 @@ TEST_F(Headless, ConsoleSurfaceDrawsClipsScrollsAndIsCaptured) {
 }
 
 TEST_F(Headless, ConsoleCaptureIsTakenWhenTheDisplayOpens) {
-    hl_set_console_path(file("con.png"));
+    hl_set_console_path(file("console.png"));
     plat_con_pixel(0, 0, 0x000000);
     uint8_t* px;
     int32_t pitch, height;
     ASSERT_TRUE(plat_display_open(&px, &pitch, &height));
-    EXPECT_TRUE(fs::exists(file("con.png")));
+    EXPECT_TRUE(fs::exists(file("console.png")));
     // Before the display opens a shot shows the console.
     hl_reset();
     plat_con_pixel(1, 1, 0x0000FF);
@@ -399,7 +398,7 @@ TEST_F(Headless, ProcessServices) {
     EXPECT_EQ(plat_screen_height(), 768);
     std::string exe = plat_exe_dir();
     ASSERT_FALSE(exe.empty());
-    EXPECT_EQ(exe.back(), '/');
+    EXPECT_TRUE(exe.back() == '/' || exe.back() == '\\');  // '\\' on Windows
     EXPECT_TRUE(fs::is_directory(exe));
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/program.h"
 #include "support/sandbox.h"
 
 namespace fs = std::filesystem;
@@ -30,8 +31,8 @@ protected:
     // Runs the runner in sub (a fresh folder under dir); returns its exit code.
     int run(const std::string& sub, const std::string& args) {
         fs::create_directories(dir / sub);
-        std::string cmd = "cd '" + (dir / sub).string() + "' && '" TQ_BIN_DIR "/tqworm-headless' " +
-                          args + " >out.txt 2>err.txt </dev/null";
+        std::string cmd = "cd '" + (dir / sub).string() + "' && " + tq_command("tqworm-headless") +
+                          " " + args + " >out.txt 2>err.txt </dev/null";
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -70,15 +71,16 @@ TEST_F(Runner, SameScriptGivesTheSameBytes) {
           "40 key 0x1C\n"
           "300 shot menu.png\n");
     std::string args =
-        "--script ../s.txt --max-ticks 3000 --time 777 --log log.bin --console con.png "
+        "--script ../s.txt --max-ticks 3000 --time 777 --log log.bin --console console.png "
         "--wav out.wav";
     int first = run("one", args);
     int second = run("two", args);
     EXPECT_EQ(first, second);
-    for (const char* f : {"log.bin", "con.png", "out.wav", "early.png", "late.png"})
+    for (const char* f : {"log.bin", "console.png", "out.wav", "early.png", "late.png"})
         ASSERT_TRUE(fs::exists(dir / "one" / f)) << f;
     // Without the archive the program ends at the key; with it, it reaches the menu.
-    for (const char* f : {"log.bin", "con.png", "out.wav", "early.png", "late.png", "menu.png"}) {
+    for (const char* f :
+         {"log.bin", "console.png", "out.wav", "early.png", "late.png", "menu.png"}) {
         EXPECT_EQ(fs::exists(dir / "one" / f), fs::exists(dir / "two" / f)) << f;
         EXPECT_EQ(read(dir / "one" / f), read(dir / "two" / f)) << f;
     }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/program.h"
 #include "support/sandbox.h"
 
 namespace fs = std::filesystem;
@@ -84,6 +85,8 @@ TEST(ShellCmdline, UnknownOptionsAreReportedAndIgnored) {
 
 TEST(ShellCmdline, SettingsFileLocationInEachCase) {
     if (!fs::exists(real_archive)) GTEST_SKIP() << "no packed archive";
+    if (tq_windows_programs())
+        GTEST_SKIP() << "the XDG folders of Linux; the Windows installer test covers %APPDATA%";
     enum where { HERE, BESIDE, INSTALLED };
     struct {
         const char* what;
@@ -119,7 +122,7 @@ TEST(ShellCmdline, SettingsFileLocationInEachCase) {
         sandbox box;
         fs::path dir = c.archive == HERE     ? box.run
                        : c.archive == BESIDE ? box.root / "bin"
-                                             : box.root / "bin" / TQ_DATA_FROM_BIN;
+                                             : box.root / "bin" / tq_data_from_bin();
         fs::create_directories(dir);
         fs::copy_file(real_archive, dir / "tq.rhf");
         if (c.cfg_here) std::ofstream(box.run / "tq.cfg") << "";

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "shell/console.h"
+#include "support/program.h"
 #include "support/sandbox.h"
 
 namespace {
@@ -96,7 +97,7 @@ TEST(ShellFont, CommittedSourceIsTheConvertersOutput) {
     if (!std::filesystem::exists(psf)) GTEST_SKIP() << "console font not installed";
     temp_dir dir("tq_font");
     std::string out = (dir / "font_small.cpp").string();
-    std::string cmd = std::string("'") + TQ_BIN_DIR + "/tqtool' font-small " + psf + " " + out;
+    std::string cmd = tq_command("tqtool") + " font-small " + psf + " " + out;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_EQ(read_text(out), read_text(std::string(TQ_SOURCE_DIR) + "/src/shell/font_small.cpp"));
 }

@@ -1,12 +1,14 @@
 // The settings file (read over the defaults, written safely), the word tokenizer and
 // the command-line options.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,11 +31,13 @@ class ShellSettings : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(dir_.root.empty());
-        ASSERT_EQ(chdir(dir_.root.c_str()), 0);
+        std::filesystem::current_path(dir_.root);
         std::memcpy(key_map, "HMPKHMPKHMPK", 12);
     }
     // Leaves the folder before it goes.
-    void TearDown() override { ASSERT_EQ(chdir("/tmp"), 0); }
+    void TearDown() override {
+        std::filesystem::current_path(std::filesystem::temp_directory_path());
+    }
     temp_dir dir_{"tq_settings"};
 };
 
@@ -157,10 +161,10 @@ TEST_F(ShellSettings, AnyContentAndLengthIsRead) {
     EXPECT_EQ(mix_exp, 10u);
     // A folder by that name cannot be read as a file.
     ASSERT_EQ(std::remove("tq.cfg"), 0);
-    ASSERT_EQ(mkdir("tq.cfg", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("tq.cfg"));
     settings_read();
     EXPECT_EQ(step_delay, 7);
-    rmdir("tq.cfg");
+    std::filesystem::remove("tq.cfg");
 }
 
 TEST_F(ShellSettings, WriteLaysOutTheFileAndReadsBack) {
@@ -201,18 +205,19 @@ TEST_F(ShellSettings, FailedWriteKeepsTheStoredFile) {
     write_all("tq.cfg", b);
     settings_read();
     step_delay = 1;
-    // The new file lands on a full disk.
+#ifndef _WIN32
+    // The new file lands on a full disk (a device that Windows does not have).
     ASSERT_EQ(symlink("/dev/full", "tq.cfg.new"), 0);
     settings_write();
     EXPECT_EQ(read_all("tq.cfg"), b);
-    struct stat st;
-    EXPECT_NE(lstat("tq.cfg.new", &st), 0);  // nothing left behind
+    EXPECT_FALSE(std::filesystem::is_symlink("tq.cfg.new"));  // nothing left behind
+#endif
 
     // The new file cannot be created at all.
-    ASSERT_EQ(mkdir("tq.cfg.new", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("tq.cfg.new"));
     settings_write();
     EXPECT_EQ(read_all("tq.cfg"), b);
-    rmdir("tq.cfg.new");
+    std::filesystem::remove("tq.cfg.new");
 }
 
 // ---- Tokenizer ----------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/program.h"
 #include "support/rhf_writer.h"
 #include "support/sandbox.h"
 
@@ -25,9 +26,9 @@ TEST(ShellStartup, EmptyFolderReportsTheMissingArchive) {
     std::string log;
     EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 1);
     EXPECT_EQ(log, banner + "! rhf_open failed\n" + exit_prompt);
-    EXPECT_EQ(sandbox::slurp(box.run / "err.txt"),
-              "tqworm: " + (fs::canonical(box.run) / "tq.rhf").string() +
-                  ": not found here, beside the program or in " TQ_DATA_DIR "\n");
+    EXPECT_EQ(tq_printed(sandbox::slurp(box.run / "err.txt")),
+              "tqworm: " + tq_program_path(fs::canonical(box.run).string()) + "/tq.rhf" +
+                  ": not found here, beside the program or in " + tq_data_dir() + "\n");
     EXPECT_FALSE(fs::exists(box.run / "tq.cfg"));
 }
 
@@ -41,7 +42,7 @@ TEST(ShellStartup, EarlierBuildPrintsTheSameBanner) {
 TEST(ShellStartup, FindsTheArchiveBesideTheProgramAndInTheDataFolder) {
     // Next to the executable, and in the data folder of a tree installed with another prefix
     // (share/games/tqworm beside games/, as the programs' own folder sees it).
-    for (const char* place : {"", TQ_DATA_FROM_BIN}) {
+    for (const std::string& place : {std::string(), tq_data_from_bin()}) {
         sandbox box;
         const fs::path dir = box.root / "bin" / place;
         fs::create_directories(dir);
@@ -93,8 +94,8 @@ TEST(ShellStartup, DamagedArchivesEndWithTheRightReport) {
         std::string opened = load ? ". rhf_open OK\n" : "";
         EXPECT_EQ(log, banner + opened + c.report + exit_prompt);
         // The same failure on standard error, naming the file.
-        std::string err = sandbox::slurp(box.run / "err.txt");
-        std::string path = (fs::canonical(box.run) / "tq.rhf").string();
+        std::string err = tq_printed(sandbox::slurp(box.run / "err.txt"));
+        std::string path = tq_program_path(fs::canonical(box.run).string()) + "/tq.rhf";
         EXPECT_EQ(err.rfind("tqworm: " + path + ": ", 0), 0u) << err;
         const char* why = load ? "cut short or damaged: "
                                : "not an archive of this game, or its directory is damaged";
@@ -113,8 +114,8 @@ TEST(ShellStartup, LoadedArchiveReportsItsDataSize) {
                        ". rhf_open OK\n. rhf_load OK, rhf_data_size: 11\n"
                        "! obj_patch failed\n" +
                        exit_prompt);
-    EXPECT_EQ(sandbox::slurp(box.run / "err.txt"),
-              "tqworm: " + (fs::canonical(box.run) / "tq.rhf").string() +
+    EXPECT_EQ(tq_printed(sandbox::slurp(box.run / "err.txt")),
+              "tqworm: " + tq_program_path(fs::canonical(box.run).string()) + "/tq.rhf" +
                   ": entry LSIDE.HPX is missing or damaged\n");
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/files.h"
+#include "support/program.h"
 #include "support/sound_fixture.h"
 
 namespace {
@@ -70,7 +71,7 @@ std::vector<uint8_t> render(const module& m, const std::string& args,
                             const module* library = nullptr) {
     std::string in = write_module(m, ".tkm"), out = in + ".raw";
     std::string lib = library ? write_module(*library, "_lib.tkm") : "";
-    std::string cmd = std::string("'") + TQ_BIN_DIR + "/tqtool' render-module --raw " + args +
+    std::string cmd = tq_command("tqtool") + " render-module --raw " + args +
                       (library ? " --library '" + lib + "'" : "") + " '" + in + "' '" + out + "'";
     int status = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
@@ -205,7 +206,7 @@ TEST(SoundGolden, RenderModuleRefusesWhatItCannotPlay) {
     ASSERT_TRUE(f);
     std::fputs("TKM", f);
     std::fclose(f);
-    const std::string tool = std::string("'") + TQ_BIN_DIR + "/tqtool' render-module ";
+    const std::string tool = tq_command("tqtool") + " render-module ";
     const struct {
         std::string args;
         int code;

@@ -16,6 +16,7 @@
 #include "archive/rhf.h"
 #include "platform/headless/headless.h"
 #include "support/files.h"
+#include "support/program.h"
 #include "support/rhf_writer.h"
 
 namespace {
@@ -48,7 +49,7 @@ run_result run_to_quit(const std::string& runner_opts, const std::string& words,
     script << (t += 10) << " key 0x1C\n";
     script << (t += 200) << " key 0x1C\n";
     script.close();
-    std::string cmd = "cd '" + dir + "' && '" TQ_BIN_DIR "/tqworm-headless' --script s.txt " +
+    std::string cmd = "cd '" + dir + "' && " + tq_command("tqworm-headless") + " --script s.txt " +
                       "--max-ticks 5000 --log log.txt --wav out.wav " + runner_opts +
                       (words.empty() ? "" : " -- " + words) + " >/dev/null 2>&1";
     int status = std::system(cmd.c_str());

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/world_fixture.h"
 #include "world/levels.h"
 
-// The sanitizers bring their own allocator; an override here would fight it.
-#if !defined(__SANITIZE_ADDRESS__)
+// The sanitizers bring their own allocator; an override here would fight it. Only glibc
+// lets the override reach the real calloc.
+#if !defined(__SANITIZE_ADDRESS__) && defined(__GLIBC__)
 #define TQ_CALLOC_OVERRIDE 1
 namespace {
 bool calloc_fails = false;
@@ -34,14 +36,14 @@ TEST_F(WorldNoMemory, BothLoadersReportOutOfMemory) {
 #else
     std::string text = "scene\nname First\ntime 60\n";
     // The same level as a table, written while memory is there.
-    std::FILE* f = fmemopen(text.data(), text.size(), "r");
+    std::FILE* f = file_with(text);
     ASSERT_NE(script_read(f, "nomem.txt"), ST_END) << levels_error;
     std::fclose(f);
     std::vector<uint8_t> table(4096);
     table.resize(levels_pack(0, scene_count, table.data(), uint32_t(table.size())));
 
     scene_table_clear();
-    f = fmemopen(text.data(), text.size(), "r");
+    f = file_with(text);
     calloc_fails = true;
     uint8_t r = script_read(f, "nomem.txt");
     calloc_fails = false;

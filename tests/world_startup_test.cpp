@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/program.h"
 #include "support/sandbox.h"
 
 namespace {
@@ -18,7 +19,7 @@ struct Startup : testing::Test {
     // Runs the program in the temp folder (the archive is found next to the program) and
     // returns its start-up log.
     std::string run(const std::string& args) {
-        std::string cmd = "cd '" + dir.string() + "' && '" TQ_BIN_DIR "/tqworm-headless' " +
+        std::string cmd = "cd '" + dir.string() + "' && " + tq_command("tqworm-headless") + " " +
                           "--max-ticks 400 --log log.txt -- " + args + " >/dev/null 2>err.txt";
         int status = std::system(cmd.c_str());
         code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -104,7 +105,8 @@ TEST_F(Startup, LongFileNamesAreUsedWholeOrRefused) {
                        "characters\n  press any key to exit...\n"),
               std::string::npos)
         << log;
-    EXPECT_EQ(read("err.txt"), "tqworm: external file name longer than 4095 characters\n");
+    EXPECT_EQ(tq_printed(read("err.txt")),
+              "tqworm: external file name longer than 4095 characters\n");
     EXPECT_EQ(code, 1);
 }
 
@@ -113,11 +115,11 @@ TEST_F(Startup, RefusalsReachStandardErrorToo) {
                   .find(". processing levels...\n! cannot open none.txt\n"
                         "! syntax error in external file\n"),
               std::string::npos);
-    EXPECT_EQ(read("err.txt"), "tqworm: cannot open none.txt\n");
+    EXPECT_EQ(tq_printed(read("err.txt")), "tqworm: cannot open none.txt\n");
     write("levels.txt", "scene name Off\nplane xy 0 0 0 3 3\nstart 3 0 1\n");
     run("-file levels.txt");
     EXPECT_EQ(
-        read("err.txt"),
+        tq_printed(read("err.txt")),
         "tqworm: level 1 \"Off\": the start (3, 0, direction 1) is not a cell of its plane\n");
 }
 

@@ -11,6 +11,7 @@
 #include "archive/rhf.h"
 #include "platform/headless/headless.h"
 #include "render/build.h"
+#include "support/program.h"
 #include "support/world_fixture.h"
 #include "video/video.h"
 #include "world/levels.h"
@@ -22,7 +23,7 @@ struct Tools : WorldTest {
     // Runs tqtool with the arguments; returns its standard output, sets rc.
     std::string tool(const std::string& args, int& rc) {
         std::string cmd =
-            "cd '" + dir.string() + "' && '" TQ_BIN_DIR "/tqtool' " + args + " 2>/dev/null";
+            "cd '" + dir.string() + "' && " + tq_command("tqtool") + " " + args + " 2>/dev/null";
         std::FILE* p = popen(cmd.c_str(), "r");
         std::string out;
         char buf[4096];
@@ -30,7 +31,7 @@ struct Tools : WorldTest {
         while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
         int status = p ? pclose(p) : -1;
         rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return out;
+        return tq_printed(out);
     }
     std::string path(const char* name) { return (dir / name).string(); }
     // Draws a level with render-level (its arguments before the level number) and reads the
@@ -158,7 +159,7 @@ TEST_F(Tools, PackFailsOnABadLevel) {
     fs::copy(TQ_SOURCE_DIR "/content", dir / "content", fs::copy_options::recursive);
     write("content/levels/99_loop.txt",
           "scene name Loop\nplane xy 0 0 0 4 1\nteleport a 0 0 b 1\nteleport b 1 0 a 1\n");
-    std::string cmd = "'" TQ_BIN_DIR "/tqtool' pack '" + path("content") + "' '" + path("out.rhf") +
+    std::string cmd = tq_command("tqtool") + " pack '" + path("content") + "' '" + path("out.rhf") +
                       "' 2>'" + path("err.txt") + "'";
     EXPECT_NE(std::system(cmd.c_str()), 0);
     EXPECT_FALSE(fs::exists(dir / "out.rhf"));

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "content.h"
@@ -59,14 +62,45 @@ rgba_image icon_render(const image8& src, int x0, int y0, int src_side, int size
     return out;
 }
 
+// The Windows icon file: one PNG-compressed image per size up to 256 pixels, the form Windows
+// Vista and later read for every size: the header, a directory, then the images.
+bool ico_write(const std::string& path, const std::vector<std::vector<uint8_t>>& pngs,
+               const std::vector<int>& sizes) {
+    std::string out;
+    auto u16 = [&](uint32_t v) { out += char(v & 0xFF), out += char(v >> 8 & 0xFF); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    u16(0), u16(1), u16(uint32_t(pngs.size()));
+    uint32_t offset = uint32_t(6 + 16 * pngs.size());
+    for (size_t i = 0; i < pngs.size(); ++i) {
+        const char side = char(sizes[i] >= 256 ? 0 : sizes[i]);    // 0 stands for 256
+        out += side, out += side, out += char(0), out += char(0);  // no palette, reserved
+        u16(1), u16(32), u32(uint32_t(pngs[i].size())), u32(offset);
+        offset += uint32_t(pngs[i].size());
+    }
+    for (const auto& png : pngs) out.append(png.begin(), png.end());
+    std::ofstream f(path, std::ios::binary);
+    f.write(out.data(), std::streamsize(out.size()));
+    return bool(f.flush());
+}
+
 int run_icons(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: tqtool icons CONTENT_DIR OUT_DIR [SIZE...]\n");
+        std::fprintf(stderr, "usage: tqtool icons CONTENT_DIR OUT_DIR [SIZE...] [--ico FILE]\n");
         return 2;
     }
     std::vector<int> sizes(std::begin(ICON_SIZES), std::end(ICON_SIZES));
-    if (argc > 3) sizes.clear();
+    std::string ico;
+    bool sizes_given = false;
     for (int i = 3; i < argc; i++) {
+        if (!std::strcmp(argv[i], "--ico")) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "tqtool: icons: --ico needs a file name\n");
+                return 2;
+            }
+            ico = argv[++i];
+            continue;
+        }
+        if (!sizes_given) sizes.clear(), sizes_given = true;
         char* end = nullptr;
         long n = std::strtol(argv[i], &end, 10);
         if (!end || *end || n < 16 || n > 1024) {
@@ -84,6 +118,8 @@ int run_icons(int argc, char** argv) {
     }
     int cx = 0, cy = 0, radius = 0;
     const image8 src = crest_icon_source(&cx, &cy, &radius);
+    std::vector<std::vector<uint8_t>> ico_pngs;
+    std::vector<int> ico_sizes;
     for (int size : sizes) {
         const fs::path dir =
             fs::path(argv[2]) / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
@@ -113,6 +149,15 @@ int run_icons(int argc, char** argv) {
             std::fprintf(stderr, "tqtool: %s: cannot write\n", file.c_str());
             return 1;
         }
+        if (ico.empty() || size > 256) continue;
+        std::ifstream back(file, std::ios::binary);
+        ico_pngs.emplace_back(std::istreambuf_iterator<char>(back),
+                              std::istreambuf_iterator<char>());
+        ico_sizes.push_back(size);
+    }
+    if (!ico.empty() && (ico_pngs.empty() || !ico_write(ico, ico_pngs, ico_sizes))) {
+        std::fprintf(stderr, "tqtool: %s: cannot write\n", ico.c_str());
+        return 1;
     }
     return 0;
 }
@@ -120,5 +165,6 @@ int run_icons(int argc, char** argv) {
 }  // namespace
 
 TQ_TOOL_COMMAND("icons",
-                "icons CONTENT_DIR OUT_DIR [SIZE...]   the desktop icons (hicolor sizes, or those)",
+                "icons CONTENT_DIR OUT_DIR [SIZE...] [--ico FILE]   the desktop icons (hicolor "
+                "sizes, or those), and those up to 256 in one Windows icon file",
                 run_icons);

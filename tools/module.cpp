@@ -14,7 +14,8 @@ namespace {
 
 constexpr const char* LIBRARY_SOURCE = "TQ_NOISE.inst";
 
-bool load_library(const fs::path& file, tkm_library& lib, std::vector<uint8_t>& module, std::string& err) {
+bool load_library(const fs::path& file, tkm_library& lib, std::vector<uint8_t>& module,
+                  std::string& err) {
     std::string text;
     if (!file_read_text(file.string(), text)) {
         err = file.string() + ": cannot read the instrument library";
@@ -32,7 +33,7 @@ int run_module(int argc, char** argv) {
     const fs::path lib_path = argc == 5 ? fs::path(argv[4]) : src.parent_path() / LIBRARY_SOURCE;
     std::string text, err;
     if (!file_read_text(src.string(), text)) {
-        std::fprintf(stderr, "tqtool module: %s: cannot read\n", src.c_str());
+        std::fprintf(stderr, "tqtool module: %s: cannot read\n", src.string().c_str());
         return 1;
     }
     tkm_library lib;
@@ -72,7 +73,8 @@ int run_import_mod(int argc, char** argv) {
         std::fprintf(stderr, "tqtool import-mod: %s: %s\n", argv[1], err.c_str());
         return 1;
     }
-    if (!warning.empty()) std::fprintf(stderr, "tqtool import-mod: %s: %s\n", argv[1], warning.c_str());
+    if (!warning.empty())
+        std::fprintf(stderr, "tqtool import-mod: %s: %s\n", argv[1], warning.c_str());
     if (!file_write(argv[2], module)) {
         std::fprintf(stderr, "tqtool import-mod: %s: cannot write\n", argv[2]);
         return 1;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <sstream>
 
 #include "music.h"
@@ -68,10 +69,11 @@ struct svf {
 };
 
 double svf_coef(double hz, double rate) {
-    return std::tan(M_PI * std::min(hz, rate * 0.45) / rate);
+    return std::tan(std::numbers::pi * std::min(hz, rate * 0.45) / rate);
 }
 
-void render_layer(const layer& l, const recipe& r, double rate, std::vector<double>& acc, lcg& rng) {
+void render_layer(const layer& l, const recipe& r, double rate, std::vector<double>& acc,
+                  lcg& rng) {
     const size_t n = acc.size();
     const double base = l.hz * std::pow(2.0, l.semi / 12.0 + l.detune / 1200.0);
     double phase = 0, mphase = 0;
@@ -86,23 +88,31 @@ void render_layer(const layer& l, const recipe& r, double rate, std::vector<doub
     for (size_t i = first; i < n; ++i) {
         const double t = double(i - first) / rate;
         double hz = base * std::pow(2.0, l.sweep * std::exp(-t / l.sweep_t) / 12.0);
-        if (l.vib > 0) hz *= std::pow(2.0, l.vib_cents / 1200.0 * std::sin(2 * M_PI * l.vib * t));
+        if (l.vib > 0)
+            hz *= std::pow(2.0, l.vib_cents / 1200.0 * std::sin(2 * std::numbers::pi * l.vib * t));
         double v = 0;
         const double p = phase - std::floor(phase);
         switch (l.wave) {
             case W_SINE: {
                 double idx = l.fm_index * (l.fm_decay > 0 ? std::exp(-t / l.fm_decay) : 1.0);
-                v = std::sin(2 * M_PI * p + idx * std::sin(2 * M_PI * mphase));
+                v = std::sin(2 * std::numbers::pi * p +
+                             idx * std::sin(2 * std::numbers::pi * mphase));
                 break;
             }
-            case W_TRI: v = p < 0.5 ? 4 * p - 1 : 3 - 4 * p; break;
-            case W_SAW: v = 2 * p - 1; break;
+            case W_TRI:
+                v = p < 0.5 ? 4 * p - 1 : 3 - 4 * p;
+                break;
+            case W_SAW:
+                v = 2 * p - 1;
+                break;
             case W_SQUARE: {
-                const double d = l.duty + l.pwm_depth * std::sin(2 * M_PI * l.pwm * t);
+                const double d = l.duty + l.pwm_depth * std::sin(2 * std::numbers::pi * l.pwm * t);
                 v = p < d ? 1 : -1;
                 break;
             }
-            case W_NOISE: v = rng.next(); break;
+            case W_NOISE:
+                v = rng.next();
+                break;
             case W_PLUCK: {
                 const size_t nx = (lp + 1) % line.size();
                 v = line[lp];
@@ -215,15 +225,24 @@ bool parse_recipe(const std::string& text, recipe& r, std::string& err, int& col
                     return false;
                 }
                 const gkey lkeys[] = {
-                    {"hz", &l->hz, 1, 20000},          {"semi", &l->semi, -48, 48},
-                    {"detune", &l->detune, -1200, 1200}, {"sweep", &l->sweep, -96, 96},
-                    {"sweept", &l->sweep_t, 0.0001, 10}, {"duty", &l->duty, 0, 1},
-                    {"pwm", &l->pwm, 0, 100},          {"pwmd", &l->pwm_depth, 0, 0.5},
-                    {"a", &l->attack, 0, 4},           {"d", &l->decay, 0, 10},
-                    {"s", &l->sustain, 0, 1},          {"amp", &l->amp, 0, 4},
-                    {"fm", &l->fm, 0, 16},             {"fmi", &l->fm_index, 0, 50},
-                    {"fmd", &l->fm_decay, 0, 10},      {"vib", &l->vib, 0, 50},
-                    {"vibc", &l->vib_cents, 0, 1200},  {"start", &l->start, 0, 4},
+                    {"hz", &l->hz, 1, 20000},
+                    {"semi", &l->semi, -48, 48},
+                    {"detune", &l->detune, -1200, 1200},
+                    {"sweep", &l->sweep, -96, 96},
+                    {"sweept", &l->sweep_t, 0.0001, 10},
+                    {"duty", &l->duty, 0, 1},
+                    {"pwm", &l->pwm, 0, 100},
+                    {"pwmd", &l->pwm_depth, 0, 0.5},
+                    {"a", &l->attack, 0, 4},
+                    {"d", &l->decay, 0, 10},
+                    {"s", &l->sustain, 0, 1},
+                    {"amp", &l->amp, 0, 4},
+                    {"fm", &l->fm, 0, 16},
+                    {"fmi", &l->fm_index, 0, 50},
+                    {"fmd", &l->fm_decay, 0, 10},
+                    {"vib", &l->vib, 0, 50},
+                    {"vibc", &l->vib_cents, 0, 1200},
+                    {"start", &l->start, 0, 4},
                 };
                 if (!set_key(lkeys, std::size(lkeys))) return false;
                 if (!done) {
@@ -285,7 +304,7 @@ bool synth_recipe(const std::string& text, tkm_inst& out, std::string& err, int&
     }
     // No offset from the zero line (narrow pulses and saturation make one): a DC blocker
     // at 8 Hz, whose output settles into the same cycle as its input before any loop.
-    const double pole = 1.0 - 2 * M_PI * 8.0 / rate;
+    const double pole = 1.0 - 2 * std::numbers::pi * 8.0 / rate;
     double prev_in = 0, prev_out = 0;
     for (double& v : acc) {
         const double o = v - prev_in + pole * prev_out;
@@ -333,11 +352,18 @@ void put32(std::vector<uint8_t>& b, uint32_t v) {
 }
 }  // namespace
 
-void tkm_put_begin(std::vector<uint8_t>& m) { m.insert(m.end(), {'T', 'K', 'M', 0}); }
-void tkm_put_tempo(std::vector<uint8_t>& m, uint8_t tempo) { m.insert(m.end(), {'B', tempo}); }
-void tkm_put_speed(std::vector<uint8_t>& m, uint8_t speed) { m.insert(m.end(), {'S', speed}); }
+void tkm_put_begin(std::vector<uint8_t>& m) {
+    m.insert(m.end(), {'T', 'K', 'M', 0});
+}
+void tkm_put_tempo(std::vector<uint8_t>& m, uint8_t tempo) {
+    m.insert(m.end(), {'B', tempo});
+}
+void tkm_put_speed(std::vector<uint8_t>& m, uint8_t speed) {
+    m.insert(m.end(), {'S', speed});
+}
 
-void tkm_put_instrument(std::vector<uint8_t>& m, uint8_t slot, const tkm_inst& in, bool with_sample) {
+void tkm_put_instrument(std::vector<uint8_t>& m, uint8_t slot, const tkm_inst& in,
+                        bool with_sample) {
     m.insert(m.end(), {uint8_t(with_sample ? 'I' : 'F'), slot});
     put32(m, uint32_t(in.data.size()));
     put32(m, in.loop_start);
@@ -361,7 +387,9 @@ void tkm_put_pattern(std::vector<uint8_t>& m, uint8_t number, const std::vector<
     m.insert(m.end(), packed.begin(), packed.end());
 }
 
-void tkm_put_end(std::vector<uint8_t>& m) { m.insert(m.end(), {0, 0}); }
+void tkm_put_end(std::vector<uint8_t>& m) {
+    m.insert(m.end(), {0, 0});
+}
 
 void tkm_pack_event(std::vector<uint8_t>& row, const tkm_event& e) {
     const bool ni = e.note || e.inst, vol = e.volume >= 0, cmd = e.command >= 0;

@@ -135,8 +135,14 @@ void plat_wave_volume_set(uint32_t volume);
 // ---- Process ----------------------------------------------------------------------------
 // Calendar time in seconds (the headless runner's --time).
 uint32_t plat_calendar_time();
-// Directory of the running executable, with a trailing slash ("" if unknown).
+// Directory of the running executable, with a trailing separator ("" if unknown): '/', or
+// on Windows a backslash as the system gives it (both separate there).
 const char* plat_exe_dir();
+// The folder where an installed game keeps what it writes for the user (settings and hall of
+// fame), with a trailing separator; not made here. "" when the system names none, and then
+// *missing (when given) says why in a few words. Defined once for every backend, in
+// platform/common/plat_user_dir.cpp.
+const char* plat_user_dir(const char** missing);
 // OPTIONAL (default: nothing). A file that the program keeps between runs ("tq.cfg") has
 // just been written in full. A backend whose files live elsewhere than on a disk (the web
 // page's browser storage) stores it there now; the others have nothing to do.

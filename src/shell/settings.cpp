@@ -4,10 +4,10 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -52,20 +52,6 @@ bool file_exists(const char* path) {
     return f != nullptr;
 }
 
-// The user's data folder for the game, as the XDG base directories define it; "" when
-// neither XDG_DATA_HOME (an absolute path) nor HOME is set.
-static std::string settings_user_dir() {
-    auto below = [](std::string dir, const char* rest) {
-        while (dir.size() > 1 && dir.back() == '/') dir.pop_back();  // "/home/u/" as "/home/u"
-        return (dir == "/" ? "" : dir) + rest;
-    };
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return below(xdg, "/tqworm");
-    const char* home = std::getenv("HOME");
-    if (home && home[0]) return below(home, "/.local/share/tqworm");
-    return "";
-}
-
 void settings_locate(uint8_t archive_place) {
     settings_dir.clear();
     if (file_exists("tq.cfg")) {
@@ -77,13 +63,14 @@ void settings_locate(uint8_t archive_place) {
     } else if (archive_place == ARCHIVE_MISSING) {
         settings_why = "no archive was found, so the game stays in the current directory";
     } else {
-        settings_dir = settings_user_dir();
+        const char* missing = "the system names no folder for it";
+        settings_dir = plat_user_dir(&missing);
         settings_why =
             settings_dir.empty()
-                ? "the game is installed, but neither XDG_DATA_HOME nor HOME is set"
+                ? std::string("the game is installed, but ") + missing
                 : "the game is installed: the user's data folder, made on the first write";
     }
-    std::string prefix = settings_dir.empty() ? "" : settings_dir + "/";
+    const std::string& prefix = settings_dir;
     settings_name = prefix + "tq.cfg";
 }
 
@@ -96,14 +83,12 @@ const char* settings_reason() {
 }
 
 // Makes the folder and its missing parents (like mkdir -p); false when it cannot be made.
+// The name is UTF-8, as every file name the game handles.
 static bool make_dirs(const std::string& dir) {
-    for (size_t i = 1; i <= dir.size(); ++i) {
-        if (i < dir.size() && dir[i] != '/') continue;
-        std::string part = dir.substr(0, i);
-        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st;
-    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const std::filesystem::path path(std::u8string(dir.begin(), dir.end()));
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return std::filesystem::is_directory(path, ec);
 }
 
 // Reads up to size bytes over dst; a field cut short keeps the bytes it had.
@@ -204,7 +189,14 @@ bool settings_save_file(const char* name, const uint8_t* bytes, size_t n) {
     bool ok = n == 0 || std::fwrite(bytes, 1, n, f) == n;
     ok = std::fflush(f) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+    // Replaces the old file in one step on every system (std::rename leaves an existing
+    // file in place on Windows, so the second save there would be lost).
+    auto utf8_path = [](const std::string& p) {
+        return std::filesystem::path(std::u8string(p.begin(), p.end()));
+    };
+    std::error_code ec;
+    if (ok) std::filesystem::rename(utf8_path(temp), utf8_path(path), ec);
+    if (!ok || ec) {
         std::remove(temp.c_str());
         return false;
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "archive/rhf.h"
+#include "support/program.h"
 #include "support/sandbox.h"
 
 namespace content_test {
@@ -42,8 +43,8 @@ struct tool_run {
 
 // Runs tqtool with the given arguments (already quoted where needed) from dir.
 inline tool_run tqtool(const std::string& dir, const std::string& args) {
-    const std::string cmd = "cd '" + dir + "' && '" TQ_BIN_DIR "/tqtool' " + args + " >'" + dir +
-                            "/tool.out' 2>'" + dir + "/tool.err'";
+    const std::string cmd = "cd '" + dir + "' && " + tq_command("tqtool") + " " + args + " >'" +
+                            dir + "/tool.out' 2>'" + dir + "/tool.err'";
     tool_run r;
     const int status = std::system(cmd.c_str());
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

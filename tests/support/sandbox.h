@@ -2,8 +2,9 @@
 // program as a user would. Each is removed with everything in it at the end of its scope.
 #pragma once
 
-#include <stdlib.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,14 +12,18 @@
 #include <sstream>
 #include <string>
 
-// A new folder /tmp/TAG_XXXXXX (made by mkdtemp, so tests running at once never share one).
-// Should it fail, root stays empty and the test's own checks fail on the missing files.
+#include "support/files.h"
+#include "support/program.h"
+
+// A new folder TAG_ and a random part in the system's temporary folder (/tmp), never one
+// that a test running at the same time has. Should it fail, root stays empty and the test's
+// own checks fail on the missing files.
 struct temp_dir {
     std::filesystem::path root;
 
     explicit temp_dir(const std::string& tag = "tq") {
-        std::string tmpl = "/tmp/" + tag + "_XXXXXX";
-        if (mkdtemp(tmpl.data())) root = tmpl;
+        std::string dir = make_temp_dir((tag + "_").c_str());
+        if (!dir.empty()) root = dir;
     }
     ~temp_dir() {
         std::error_code ec;
@@ -40,8 +45,9 @@ struct sandbox : temp_dir {
         run = root / "run";
         std::filesystem::create_directories(run);
         std::filesystem::create_directories(root / "bin");
-        program = root / "bin" / program_name;
-        std::filesystem::copy_file(std::filesystem::path(TQ_BIN_DIR) / program_name, program);
+        const std::string file = tq_program_file(program_name);
+        program = root / "bin" / std::filesystem::path(file).filename();
+        std::filesystem::copy_file(file, program);
     }
 
     static std::string slurp(const std::filesystem::path& path) {
@@ -56,12 +62,16 @@ struct sandbox : temp_dir {
     // standard output and standard error.
     int exec(const std::string& env, const std::string& args, std::string* out = nullptr,
              std::string* err = nullptr) {
-        std::string cmd = "cd '" + run.string() + "' && env " + env + " '" + program.string() +
-                          "' " + args + " >out.txt 2>err.txt";
+        std::string cmd = "cd '" + run.string() + "' && env " + env + " " +
+                          tq_command_for(program.string()) + " " + args + " >out.txt 2>err.txt";
         int status = std::system(cmd.c_str());
-        if (out) *out = slurp(run / "out.txt");
-        if (err) *err = slurp(run / "err.txt");
+        if (out) *out = tq_printed(slurp(run / "out.txt"));
+        if (err) *err = tq_printed(slurp(run / "err.txt"));
+#ifdef _WIN32
+        return status;  // the command's own exit code
+#else
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
     }
 
     // Runs with the script text; returns the exit code, fills log with the console's bytes.

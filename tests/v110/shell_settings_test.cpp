@@ -1,10 +1,10 @@
 // The earlier build's settings file: 421 bytes, no block-size field.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,10 +18,12 @@ class V110Settings : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(dir_.root.empty());
-        ASSERT_EQ(chdir(dir_.root.c_str()), 0);
+        std::filesystem::current_path(dir_.root);
     }
     // Leaves the folder before it goes.
-    void TearDown() override { ASSERT_EQ(chdir("/tmp"), 0); }
+    void TearDown() override {
+        std::filesystem::current_path(std::filesystem::temp_directory_path());
+    }
     temp_dir dir_{"tq_v110_settings"};
 };
 

@@ -3,9 +3,15 @@
 
 #include "app/app.h"
 #include "platform/common/plat_common.h"
+#include "platform/common/plat_win32.h"
 #include "platform/sdl/sdl_state.h"
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // A GUI program has no console of its own: --help and --version answer in the one that
+    // started it, or in a message box.
+    plat_win_console_attach();
+#endif
     std::string text = plat_cmdline_text(argc, argv);
     int code = WinMain(nullptr, nullptr, text.c_str(), 1);
     // WinMain comes back without a window after answering --help or --version (a success)

@@ -17,7 +17,7 @@ const char* plat_exe_dir() {
         char* base = SDL_GetBasePath();
         std::string d = base ? base : "";
         SDL_free(base);
-        if (!d.empty() && d.back() != '/') d += '/';
+        if (!d.empty() && d.back() != '/' && d.back() != '\\') d += '/';
         return d;
     }();
     return dir.c_str();
