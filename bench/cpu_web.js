@@ -6,6 +6,7 @@
 // of the tab's renderer process and of the whole browser as shares of one core, and the
 // tab's share against the baseline's.
 // Usage: node bench/cpu_web.js [SECONDS]   (after ./build.sh web; default 10 s each)
+//        TQ_WEB_SITE=DIR measures the page in DIR instead of build-web/site/.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -76,7 +77,8 @@ async function screenIs(page, predicate) {
 }
 
 (async () => {
-  const server = await serve(path.join(ROOT, 'build-web/site'));
+  // TQ_WEB_SITE: another build's site folder (an earlier one, to compare).
+  const server = await serve(process.env.TQ_WEB_SITE || path.join(ROOT, 'build-web/site'));
   const url = `http://127.0.0.1:${server.address().port}/${process.env.TQ_QUERY || ''}`;
   const benchServer = await serve(path.join(ROOT, 'bench/web'));
   const browser = await chromium.launch({executablePath: '/usr/bin/chromium', headless: true});

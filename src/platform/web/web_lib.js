@@ -14,8 +14,6 @@ mergeInto(LibraryManager.library, {
     imageBuffer: null,
     imageAt: 0,
     frameAsked: false,
-    frameWait: false,  // an animation frame is asked for to end a wait
-    inFrame: false,    // the program runs inside an animation frame
     syncing: false,
     syncAgain: false,
     sound: null,       // {ctx, node, gain, rate, f0}: f0 is the audio frame the ring began at;
@@ -311,7 +309,6 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('focus', function() { WEB.setActive(true); });
     document.addEventListener('visibilitychange', function() {
       WEB.setActive(!document.hidden && document.hasFocus());
-      WEB.wake();  // a wait for a frame that a hidden page will not get
     });
     window.addEventListener('resize', WEB.fit);
     // Leaving the page: what the program saved goes to the browser's storage now.
@@ -339,32 +336,6 @@ mergeInto(LibraryManager.library, {
         WEB.timeout = setTimeout(WEB.wake, Math.ceil(ms));
       else
         WEB.channel.port2.postMessage(0);
-    });
-  },
-
-  // Until the next animation frame or an event: the ticks due run then, and what they
-  // draw is shown in that same frame. A hidden page gets no frames: a timer stands in.
-  web_sleep_frame__deps: ['$WEB'],
-  web_sleep_frame: function() {
-    Asyncify.handleSleep(function(wakeUp) {
-      WEB.wakeUp = wakeUp;
-      if (document.hidden) {
-        WEB.timeout = setTimeout(WEB.wake, 100);
-        return;
-      }
-      if (!WEB.frameWait) {
-        WEB.frameWait = true;
-        requestAnimationFrame(function() {
-          WEB.frameWait = false;
-          if (!WEB.wakeUp) return;
-          WEB.inFrame = true;
-          try {
-            WEB.wake();
-          } finally {
-            WEB.inFrame = false;
-          }
-        });
-      }
     });
   },
 
@@ -438,11 +409,6 @@ mergeInto(LibraryManager.library, {
 
   web_request_frame__deps: ['$WEB'],
   web_request_frame: function() {
-    // Inside an animation frame the picture is shown at once, in this frame.
-    if (WEB.inFrame) {
-      Module._web_frame();
-      return;
-    }
     if (WEB.frameAsked) return;
     WEB.frameAsked = true;
     requestAnimationFrame(function() {

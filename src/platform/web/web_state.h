@@ -9,7 +9,6 @@
 extern "C" {
 void web_install();                    // key, focus and resize handlers; the canvas
 void web_sleep(double ms);             // until ms have passed or an event has come in
-void web_sleep_frame();                // until the next animation frame or an event
 [[noreturn]] void web_halt(int code);  // the program has ended: show it, never return
 void web_request_frame();              // present at the next animation frame
 // The part x, y, w, h of the width x height RGBA image goes to the canvas.
@@ -50,3 +49,7 @@ bool web_window_is_open();
 void web_timer_catch_up();
 // Milliseconds until the next tick is due (a large value when no timer runs).
 double web_timer_ms_to_next();
+// How long a wait for the next tick sleeps: until that tick, but no sooner than a frame's
+// time (16 ms) after the last such wake: the browser shows no more frames than that, and
+// the ticks due meanwhile run together.
+double web_frame_wait_ms();

@@ -46,6 +46,17 @@ void web_timer_catch_up() {
     in_tick = false;
 }
 
+static double last_wake_ms = 0;
+double web_frame_wait_ms() {
+    double now = emscripten_get_now();
+    double ms = web_timer_ms_to_next();
+    double spacing = 16 - (now - last_wake_ms);
+    if (spacing > ms) ms = spacing;
+    if (ms > 16) ms = 16;  // no timer: the caller still gets its turn back
+    last_wake_ms = now + ms;
+    return ms;
+}
+
 double web_timer_ms_to_next() {
     if (!timer_on) return 1e9;
     double left = timer_next - EARLY_MS - emscripten_get_now();
@@ -61,10 +72,9 @@ void plat_wait_ticks(const std::atomic<uint32_t>* ticks, uint32_t seen) {
         web_sleep(10);
         return;
     }
-    // A wait per animation frame: the browser shows no more, and a tick's work is drawn
-    // in the frame it wakes in.
+    // At most one wake per frame's time: the browser shows no more frames than that.
     while (ticks->load() == seen && timer_on) {
-        web_sleep_frame();
+        web_sleep(web_frame_wait_ms());
         web_timer_catch_up();
         web_present_if_changed();
     }

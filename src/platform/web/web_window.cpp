@@ -83,9 +83,9 @@ void plat_msg_wait() {
     if (!messages.empty()) return;
     web_timer_catch_up();
     web_present_if_changed();
-    // Until the next animation frame (or an event): the tick due by then runs, and the
-    // browser has its turn for events and frames.
-    web_sleep_frame();
+    // Until the next tick (or an event), at most once a frame's time: the ticks due by
+    // then run, and the browser has its turn for events and frames.
+    web_sleep(web_frame_wait_ms());
     web_timer_catch_up();
 }
 
