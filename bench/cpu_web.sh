@@ -19,10 +19,12 @@ tab() { sed -n "s/.*$1: tab \([0-9.]*\)%.*/\1/p"; }
 n_idle=$(echo "$idle" | native)
 n_play=$(echo "$play" | native)
 b=$(echo "$web" | tab 'baseline page')
+bk=$(echo "$web" | tab 'baseline page, the same keys as in play')
 w_idle=$(echo "$web" | tab 'waiting at the intro')
 w_play=$(echo "$web" | tab 'playing a level')
-awk -v ni="$n_idle" -v np="$n_play" -v b="$b" -v wi="$w_idle" -v wp="$w_play" 'BEGIN {
-    printf "cpu_web:                 baseline      tab   tab/baseline   native   tab/native\n"
-    printf "cpu_web: at a prompt     %7.2f%%  %6.2f%%  %8.2f       %6.2f%%  %6.1f\n", b, wi, wi / b, ni, wi / ni
-    printf "cpu_web: while playing   %7.2f%%  %6.2f%%  %8.2f       %6.2f%%  %6.1f\n", b, wp, wp / b, np, wp / np
+awk -v ni="$n_idle" -v np="$n_play" -v b="$b" -v bk="$bk" -v wi="$w_idle" -v wp="$w_play" 'BEGIN {
+    printf "cpu_web:                              baseline      tab   tab/baseline   native   tab/native\n"
+    printf "cpu_web: at a prompt                  %7.2f%%  %6.2f%%  %8.2f       %6.2f%%  %6.1f\n", b, wi, wi / b, ni, wi / ni
+    printf "cpu_web: while playing                %7.2f%%  %6.2f%%  %8.2f       %6.2f%%  %6.1f\n", b, wp, wp / b, np, wp / np
+    printf "cpu_web: while playing, baseline keyed %6.2f%%  %6.2f%%  %8.2f\n", bk, wp, wp / bk
 }'
