@@ -86,9 +86,9 @@ web_test() {
     node tests/web/browser_test.js
 }
 
-# The Windows build: mingw-w64, wine for its tests, NSIS for the installer, Xvfb and xdotool
-# for the windowed test.
-WIN_PACKAGES="g++-mingw-w64-x86-64-posix wine wine64 nsis zip xvfb xdotool"
+# The Windows build: mingw-w64, wine for its tests, NSIS for the installer; Xvfb, xdotool, xwd
+# (x11-apps) and python3 for the windowed test.
+WIN_PACKAGES="g++-mingw-w64-x86-64-posix wine wine64 nsis zip xvfb xdotool x11-apps python3"
 WIN_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/tqworm/win64"
 
 # Cross-builds the libraries once (cached by version), then the programs, their tests and the
@@ -108,7 +108,7 @@ build_windows() {
 
 # Whether the Windows build can be made and tested here (else the test says what it skips).
 windows_ready() {
-    for c in x86_64-w64-mingw32-g++-posix wine makensis zip Xvfb xdotool; do
+    for c in x86_64-w64-mingw32-g++-posix wine makensis zip Xvfb xdotool xwd python3; do
         if ! command -v "$c" >/dev/null 2>&1; then
             echo "build.sh: $c is missing: skipping the Windows build and its tests under wine" \
                 "(install: $WIN_PACKAGES)" >&2
