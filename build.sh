@@ -125,6 +125,11 @@ wine_prefix_ready() {
         echo "build.sh: making the wine prefix $prefix (once)"
         dist/windows/wine_run.sh wineboot -i >/dev/null 2>&1 || true
     fi
+    # One wine server for the whole run: by itself it ends a few seconds after its last
+    # program, and a test starting in that moment fails with "Connection reset by peer".
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    WINEPREFIX=$prefix wineserver -p
+    trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null || true' EXIT
 }
 
 # The Windows build's own tests under wine (the unit tests, the windowed program on a bare
