@@ -9,7 +9,7 @@ mergeInto(LibraryManager.library, {
     active: true,
     canvas: null,
     context: null,
-    block: null,       // the copy a sound block is posted through
+    POST_BYTES: 2048,  // sound goes to the worklet in messages of at least this much
     image: null,       // the ImageData over the program's RGBA frame, and where it lies
     imageBuffer: null,
     imageAt: 0,
@@ -82,6 +82,13 @@ mergeInto(LibraryManager.library, {
     resumeSound: function() {
       var snd = WEB.sound;
       if (snd && snd.ctx && snd.ctx.state === 'suspended') snd.ctx.resume();
+    },
+
+    // Posts the sound blocks gathered so far to the worklet.
+    soundPost: function(snd) {
+      var p = snd.pend;
+      if (p.n > 0) snd.node.port.postMessage({o: p.o, n: p.n, b: p.b});
+      p.n = 0;
     },
 
     // Shows the hint under the canvas while the sound waits for its first key or touch.
@@ -350,7 +357,8 @@ mergeInto(LibraryManager.library, {
   web_sound_start: function(rate, size) {
     if (Module.noAudio || typeof AudioWorkletNode !== 'function') return 0;
     return Asyncify.handleSleep(function(wakeUp) {
-      WEB.sound = {ctx: null, node: null, gain: null, rate: rate, size: size, f0: -1};
+      WEB.sound = {ctx: null, node: null, gain: null, rate: rate, size: size, f0: -1,
+                   blk: WEB.POST_BYTES, pend: {o: 0, n: 0, b: new Uint8Array(WEB.POST_BYTES)}};
       WEB.openSound(function(ok) {
         if (!ok) {
           WEB.sound = null;
@@ -379,17 +387,27 @@ mergeInto(LibraryManager.library, {
     var sr = snd.ctx.sampleRate;
     // A little ahead of the audio clock, which the page reads in steps of a render
     // quantum: the block after this position then reaches the worklet in time.
-    return Math.max(0, Math.floor((snd.ctx.currentTime * sr - snd.f0) * snd.rate / sr) + 512);
+    // Blocks smaller than WEB.POST_BYTES wait to be posted with the next one: the
+    // position then leads by what such a block waits, so that it still arrives in time.
+    var lead = 512 + (snd.blk < WEB.POST_BYTES ? (WEB.POST_BYTES - snd.blk) / 2 : 0);
+    return Math.max(0, Math.floor((snd.ctx.currentTime * sr - snd.f0) * snd.rate / sr) + lead);
   },
 
   web_sound_write__deps: ['$WEB'],
   web_sound_write: function(offset, bytes, n) {
     var snd = WEB.sound;
     if (!snd || !snd.node) return;
-    // Through one block-sized copy (a view of the program's memory would send all of it).
-    if (!WEB.block || WEB.block.length < n) WEB.block = new Uint8Array(Math.max(n, 4096));
-    WEB.block.set(HEAPU8.subarray(bytes, bytes + n));
-    snd.node.port.postMessage({o: offset, n: n, b: WEB.block});
+    snd.blk = n;
+    // Blocks that follow on in the ring gather in one copy (a view of the program's
+    // memory would send all of it) and go to the worklet together once there are
+    // WEB.POST_BYTES, at the ring's end, or before the worklet runs.
+    var p = snd.pend;
+    if (p.n > 0 && (offset !== p.o + p.n || p.n + n > p.b.length)) WEB.soundPost(snd);
+    if (p.b.length < n) p.b = new Uint8Array(n);
+    if (p.n === 0) p.o = offset;
+    p.b.set(HEAPU8.subarray(bytes, bytes + n), p.n);
+    p.n += n;
+    if (p.n >= WEB.POST_BYTES || p.o + p.n >= snd.size || snd.f0 < 0) WEB.soundPost(snd);
   },
 
   web_sound_running__deps: ['$WEB'],

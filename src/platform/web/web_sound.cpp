@@ -1,7 +1,7 @@
 // The web backend's sound device: the ring plays in a WebAudio worklet that keeps a copy
-// of it (each block written here is posted to it); the play position follows the audio
-// clock. Browsers start sound only on a key press, click or touch: until the first, the
-// position stands at the ring's start.
+// of it (the blocks written here are posted to it, small ones two at a time); the play
+// position follows the audio clock. Browsers start sound only on a key press, click or
+// touch: until the first, the position stands at the ring's start.
 #include <cstring>
 #include <vector>
 
