@@ -1,4 +1,5 @@
 // tqtool's look into an archive: list, extract and show, and their refusals.
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -88,7 +89,16 @@ TEST(ToolInspect, ShownImagesPackBackUnchanged) {
     ASSERT_FALSE(images.empty());
     for (const std::string& name : images) {
         const std::string png = "content/images/" + name.substr(0, name.size() - 4) + ".png";
-        const tool_run r = tqtool(dir, "show '" + packed_archive() + "' " + name + " " + png);
+        const std::string args = "show '" + packed_archive() + "' " + name + " " + png;
+        tool_run r = tqtool(dir, args);
+        // Under wine, one of these hundred program starts now and then fails in wine itself
+        // (no word from the tool, or "wine client error"); showing an image again is
+        // harmless, so such a start is tried once more and reported.
+        if (r.code != 0 && tq_windows_programs() && r.err.find("tqtool:") == std::string::npos) {
+            std::printf("wine start for %s failed (%d: %s), tried again\n", name.c_str(), r.code,
+                        r.err.c_str());
+            r = tqtool(dir, args);
+        }
         ASSERT_EQ(r.code, 0) << name << ": " << r.err;
     }
     const tool_run r = tqtool(dir, "pack content again.rhf");
