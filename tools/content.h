@@ -51,26 +51,3 @@ constexpr uint8_t FONT_SHADOW = 210;
 // The crest's medallion with its box and worm (no ribbon or title), for the desktop icons:
 // the image, and the centre and outer radius of the round medallion in it.
 image8 crest_icon_source(int* cx, int* cy, int* radius);
-
-// A PNG to write: w x h pixels, rows `stride` bytes apart; indexed when a palette (256 RGB
-// triples) is given, with the first alpha_count entries' see-through levels from alpha,
-// otherwise RGBA with straight alpha. Written by the headless backend's one PNG writer.
-struct png_out {
-    int w = 0, h = 0;
-    const uint8_t* rows = nullptr;
-    size_t stride = 0;
-    const uint8_t* palette = nullptr;
-    const uint8_t* alpha = nullptr;
-    int alpha_count = 0;
-};
-inline bool png_write_file(const std::string& path, const png_out& img) {
-    hl_png_out out;
-    out.width = img.w;
-    out.height = img.h;
-    out.rows = img.rows;
-    out.stride = img.stride;
-    out.palette = img.palette;
-    out.alpha = img.alpha;
-    out.alpha_count = img.alpha_count;
-    return hl_png_write_image(path, out);
-}

@@ -144,8 +144,8 @@ int run_icons(int argc, char** argv) {
                                 &big.px[(size_t(yy) * size + xx) * 4]);
             icon = std::move(big);
         }
-        const png_out png{icon.side, icon.side, icon.px.data(), size_t(icon.side) * 4};
-        if (ec || !png_write_file(file, png)) {
+        const hl_png_out png{icon.side, icon.side, icon.px.data(), size_t(icon.side) * 4};
+        if (ec || !hl_png_write_image(file, png)) {
             std::fprintf(stderr, "tqtool: %s: cannot write\n", file.c_str());
             return 1;
         }

@@ -113,7 +113,8 @@ bool png_write_keyed(const std::string& path, const std::vector<uint8_t>& px, in
     uint8_t alpha[256];
     std::fill(alpha, alpha + 256, uint8_t(255));
     if (key >= 0) alpha[key] = 0;
-    return png_write_file(path, png_out{w, h, px.data(), size_t(w), rgb.data(), alpha, key + 1});
+    return hl_png_write_image(path,
+                              hl_png_out{w, h, px.data(), size_t(w), rgb.data(), alpha, key + 1});
 }
 
 int show_sheet(const char* path, const char* out, const std::vector<uint8_t>& rgb) {
