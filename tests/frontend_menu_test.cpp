@@ -2,12 +2,14 @@
 // navigation limits, what Left, Right and Enter do on every kind of item, the sound scope
 // and the key redefinition, probed on frames the headless display took.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "frontend/hiscore.h"
 #include "frontend/menu.h"
 #include "frontend/pages.h"
 #include "frontend/redefine.h"
+#include "platform/headless/headless.h"
 #include "platform/headless/hl_keys.h"
 #include "sound/sound.h"
 #include "support/game_fixture.h"
@@ -478,7 +480,7 @@ TEST_F(Menu, EnterOnControlTypeRedrawsThePageAndTheArrowsDoNot) {
     std::string after_left = shot();
     press(ENTER, 10);
     std::string after_enter = shot();
-    keys({DOWN, DOWN, ENTER, UP, UP, ENTER});  // BACK, then START GAME
+    keys({DOWN, DOWN, DOWN, ENTER, UP, ENTER});  // BACK, then START GAME
     menu_run();
     hl_png_image r = read(after_right), l = read(after_left), e = read(after_enter);
     EXPECT_EQ(at(r, 5, 470), 77);
@@ -576,6 +578,86 @@ TEST_F(Menu, RedefinitionBlinksTheArrowAndNamesTheKey) {
     EXPECT_GT(label, 50);
     EXPECT_GT(name, 5);
     EXPECT_EQ(key_map[0], 0x1E);
+}
+
+// A touch screen's taps, buttons and swipes come as Enter, Esc, P, T, Shift, A, Z and the
+// arrows: none of them is bound, and Esc leaves with the keys as they were.
+TEST_F(Menu, OnATouchScreenRedefinitionBindsNothingAndEscLeavesIt) {
+    hl_set_touch_only(1);
+    const uint8_t mine[12] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15,
+                              0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B};
+    const struct {
+        const char* what;
+        std::vector<uint8_t> before_esc;
+    } cases[] = {
+        {"Esc at once", {}},
+        {"taps", std::vector<uint8_t>(13, ENTER)},
+        {"the buttons and swipes", {0x19, 0x14, 0x2A, 0x1E, 0x2C, UP, RIGHT, DOWN, LEFT, ENTER}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memcpy(key_map, mine, 12);
+        for (uint8_t s : c.before_esc) press(s, 5);
+        std::string waiting = shot();
+        press(ESC, 5);
+        uint32_t esc_at = t - 5;
+        cur_menu = keyboard_page;
+        menu_draw();
+        keys_redefine();
+        EXPECT_GE(hl_virtual_ticks(), esc_at) << "left before Esc";
+        EXPECT_EQ(std::vector<uint8_t>(key_map, key_map + 12), std::vector<uint8_t>(mine, mine + 12));
+        // The page says that it needs a keyboard (colour 166) and how to leave it; no step's
+        // label is drawn.
+        hl_png_image w = read(waiting);
+        int says = 0, label = 0, prompt = 0;
+        for (int y = 172; y < 204; y++)
+            for (int x = 456; x < 640; x++) says += at(w, x, y) == 166;
+        for (int y = 220; y < 236; y++)
+            for (int x = 456; x < 640; x++) label += at(w, x, y) == INK;
+        for (int y = 440; y < 456; y++)
+            for (int x = 432; x < 640; x++) prompt += at(w, x, y) == INK;
+        EXPECT_GT(says, 50);
+        EXPECT_EQ(label, 0);
+        EXPECT_GT(prompt, 20);
+        t = hl_virtual_ticks() + 5;
+    }
+}
+
+// DEFAULT KEYS brings the arrows back whatever the map holds, so that a map that cannot
+// steer (one key in every slot) is never a dead end; its field says which keys are set.
+TEST_F(Menu, DefaultKeysPutsTheArrowsBackAndItsFieldSaysSo) {
+    std::memset(key_map, 0x39, 12);
+    cur_menu = keyboard_page;
+    keys({DOWN, DOWN});  // DEFAULT KEYS
+    std::string changed = shot();
+    press(ENTER);
+    std::string arrows = shot();
+    press(ENTER);  // again: nothing more to do, the highlight stays
+    std::string again = shot();
+    keys({DOWN, ENTER, ENTER});  // BACK, START GAME
+    menu_run();
+    EXPECT_EQ(std::vector<uint8_t>(key_map, key_map + 12),
+              std::vector<uint8_t>(key_defaults, key_defaults + 12));
+    const menu_item& m = item(keyboard_page, "DEFAULT KEYS");
+    // The field and help line of the highlighted item, as the page draws them afresh for
+    // each map.
+    auto field = [&](const hl_png_image* img) {
+        std::vector<uint8_t> v;
+        for (int y = m.y; y < m.y + 30; y++)
+            for (int x = 140; x < 640; x++) v.push_back(img ? at(*img, x, y) : px(x, y));
+        return v;
+    };
+    hl_png_image c = read(changed), a = read(arrows), g = read(again);
+    std::memset(key_map, 0x39, 12);
+    marked(keyboard_page, "DEFAULT KEYS");
+    EXPECT_EQ(field(&c), field(nullptr));
+    std::memcpy(key_map, key_defaults, 12);
+    marked(keyboard_page, "DEFAULT KEYS");
+    EXPECT_EQ(field(&a), field(nullptr));
+    EXPECT_EQ(field(&g), field(nullptr));
+    EXPECT_NE(field(&a), field(&c));
+    EXPECT_FALSE(menu_enter(m));
+    EXPECT_EQ(cur_menu, keyboard_page);
 }
 
 // ---- the screens of the main page: credits, help, hall of fame ---------------------------

@@ -139,7 +139,7 @@ TEST_F(Session, FromTheFirstKeyToTheFarewellAndBack) {
         // Keyboard setup: relative control, then twelve new keys, Q to ], kept.
         s.keys("D*2 E R D E");
         for (int k = 0x10; k < 0x1C; k++) s.keys(std::to_string(k), 20);
-        s.keys("E D D E");
+        s.keys("E D D D E");
         // START GAME, the title, then F1 for every screen that waits for a key (no
         // character: the name entry ignores it) until long after game over.
         s.keys("E").wait(100);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "frontend/pages.h"
+#include "frontend/redefine.h"
 #include "shell/keyboard.h"
 #include "shell/settings.h"
 #include "sound/sound.h"
@@ -127,6 +128,10 @@ void menu_mark(const menu_item& item) {
             menu_field(mix_buffer_text());
             break;
 #endif
+        case ITEM_DEFAULT_KEYS:
+            menu_field(std::memcmp(key_map, key_defaults, sizeof key_defaults) == 0 ? "ARROWS"
+                                                                                     : "CHANGED");
+            break;
         default:
             hline_to_edge(pen_x, pen_y);
             break;

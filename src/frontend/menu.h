@@ -14,8 +14,8 @@ struct menu_item {
     const char* help;   // small font, Windows-1251, ending at column 630 while highlighted
 };
 
-// What an item does. The volumes, the control type and the mix buffer have a widget beside
-// the label.
+// What an item does. The volumes, the control type, the mix buffer and the default keys
+// have a widget beside the label.
 enum menu_item_kind : uint16_t {
     ITEM_TITLE = 0,
     ITEM_START_GAME = 1,
@@ -39,6 +39,7 @@ enum menu_item_kind : uint16_t {
     ITEM_SFX_FIRST = 27,      // ..ITEM_SFX_LAST: an effect of the effect test
     ITEM_SFX_LAST = 31,
     ITEM_MIX_BUFFER = 32,  // not in the V1.10 build
+    ITEM_DEFAULT_KEYS = 33,  // the arrow keys back in every slot
     ITEM_INFO = 128,       // a line that does nothing (the credits)
 };
 

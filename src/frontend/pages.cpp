@@ -3,6 +3,7 @@
 #include "frontend/pages.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "frontend/help.h"
 #include "frontend/hiscore.h"
@@ -96,7 +97,8 @@ const menu_item keyboard_page[] = {
     {140, 124, ITEM_TITLE, "KEYBOARD SETUP", nullptr},
     {140, 184, ITEM_CONTROL_TYPE, "CONTROL TYPE", u8"тип управления"_cp1251},
     {140, 214, ITEM_REDEFINE_KEYS, "REDEFINE KEYS", u8"переназначить клавиши"_cp1251},
-    {140, 244, ITEM_BACK_TO_MAIN, "BACK", RU_BACK},
+    {140, 244, ITEM_DEFAULT_KEYS, "DEFAULT KEYS", u8"клавиши по умолчанию"_cp1251},
+    {140, 274, ITEM_BACK_TO_MAIN, "BACK", RU_BACK},
     {0, 0, 0, nullptr, nullptr},
 };
 
@@ -153,6 +155,11 @@ bool menu_enter(const menu_item& item) {
         case ITEM_REDEFINE_KEYS:
             keys_redefine();
             return true;
+        case ITEM_DEFAULT_KEYS:
+            // However the keys were given (one key in every slot, keys this device lacks),
+            // the arrows steer again; the field beside the item shows it.
+            std::memcpy(key_map, key_defaults, sizeof key_defaults);
+            return false;
         default:
             break;
     }

@@ -10,5 +10,5 @@ extern const menu_item main_page[];      // START GAME ... QUIT
 extern const menu_item sound_page[];     // volumes, the mix buffer, the two tests
 extern const menu_item music_page[];     // one item per song
 extern const menu_item sfx_page[];       // one item per effect
-extern const menu_item keyboard_page[];  // control type, key redefinition
+extern const menu_item keyboard_page[];  // control type, key redefinition, default keys
 extern const menu_item credits_page[];   // frontend/credits.cpp

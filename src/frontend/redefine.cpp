@@ -86,11 +86,18 @@ void keys_redefine() {
         pen_y = CUBE_Y;
         v_rle(cube);
     }
-    // A touch screen gives only the arrows, Enter and a few buttons: say what is missing.
+    // A touch screen gives only the arrows, Enter and a few buttons: a tap or a button
+    // bound to every slot would leave the worm unsteerable, so nothing is bound. The page
+    // says what is missing and Esc leaves it with the keys as they were.
     if (plat_touch_only()) {
         pen_color = 166;
         v_text(456, 172, 0, "This page needs");
         v_text(456, 188, 0, "a keyboard.");
+        pen_color = 163;
+        v_text(432, 440, 0, "[esc]: back");
+        do key_wait();
+        while (last_scan != SC_ESC);
+        return;
     }
     for (int step = 0; step < 12; step++) {
         const redefine_text& r = REDEFINE[step];

@@ -27,6 +27,8 @@ bool hl_load_script(const std::string& path, std::string& err);
 // When set, a wait for input with nothing queued gets an Enter key press at once
 // (tqtool uses it so that a loader's "press a key" never blocks).
 void hl_set_autokey(int on);
+// What plat_touch_only reports (0 at start): 1 plays a device with a touch screen only.
+void hl_set_touch_only(int on);
 // After this many virtual ticks the backend sends a close request (0 = never); a program
 // still running 6000 ticks after it is ended with code 3 and a message, never left to hang.
 void hl_set_max_ticks(uint32_t n);

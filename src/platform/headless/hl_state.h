@@ -50,6 +50,7 @@ struct hl_state {
     uint32_t max_ticks = 0;
     bool close_sent = false;
     bool autokey = false;
+    bool touch_only = false;  // what plat_touch_only reports
     uint32_t calendar = 0;
 
     bool timer_running = false;

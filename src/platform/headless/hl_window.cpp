@@ -87,6 +87,12 @@ void plat_msg_wait() {
 void hl_set_autokey(int on) {
     hl.autokey = on != 0;
 }
+void hl_set_touch_only(int on) {
+    hl.touch_only = on != 0;
+}
+int plat_touch_only() {
+    return hl.touch_only ? 1 : 0;
+}
 void hl_set_max_ticks(uint32_t n) {
     hl.max_ticks = n;
 }
