@@ -61,16 +61,16 @@ bool game_setup() {
     lv_teleport('a', 29, 0, 'b', 1);
     lv_plane(ORIENT_XZ, 4, 0, 4, 3, 3);
     cur_scene = &scene_table[0];
-    scene_panel_hook = panel_frame;
-    scene_build(cur_scene);
-    scene_draw(1);
+    draw_panel_hook = panel_frame;
+    span_build(cur_scene);
+    draw_scene(1);
     std::memcpy(v_target, v_back, v_size);
     head = worm_pos{&cur_scene->planes[0], 1, 0, 1};
     worm_dir = 1;
     tail = head;
     worm_length = 2;
-    head_step();
-    charge_relocate(1);
+    worm_head_step();
+    worm_charge_relocate(1);
     panel_update(PANEL_ALL);
     ready = true;
     return true;
@@ -82,8 +82,8 @@ void BM_WormStep(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        head_step();
-        tail_step();
+        worm_head_step();
+        worm_tail_step();
         score++;
         panel_update(PANEL_SCORE);
     }

@@ -59,7 +59,7 @@ void BM_SceneBuild128Planes(benchmark::State& st) {
     setup();
     scene* s = grid_scene();
     for (auto _ : st) {
-        scene_build(s);
+        span_build(s);
         benchmark::DoNotOptimize(edge_links);
     }
     st.counters["spans"] = span_count;
@@ -68,7 +68,7 @@ BENCHMARK(BM_SceneBuild128Planes);
 
 void BM_ClearLinksPeer(benchmark::State& st) {
     setup();
-    scene_build(grid_scene());
+    span_build(grid_scene());
     for (auto _ : st) {
         std::fill(edge_links, edge_links + link_count, LINK_OPEN);
         benchmark::DoNotOptimize(edge_links);
@@ -87,9 +87,9 @@ scene* screen_scene() {
 
 void BM_SceneDrawFullScreen(benchmark::State& st) {
     setup();
-    scene_build(screen_scene());
+    span_build(screen_scene());
     for (auto _ : st) {
-        scene_draw(0);
+        draw_scene(0);
         benchmark::DoNotOptimize(back.data());
     }
     st.counters["cells"] = double(cell_count);

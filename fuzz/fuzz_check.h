@@ -19,5 +19,5 @@ inline void fuzz_check_scene(scene* s, int index) {
         cells += uint32_t(s->planes[i].width) * s->planes[i].height;
     if (cells > FUZZ_LOAD_CELLS) return;
     check_report r;
-    scene_check(s, index, cells <= FUZZ_FULL_CELLS ? CHECK_FULL : CHECK_LOAD, &r);
+    check_scene(s, index, cells <= FUZZ_FULL_CELLS ? CHECK_FULL : CHECK_LOAD, &r);
 }

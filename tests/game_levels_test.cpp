@@ -59,7 +59,7 @@ TEST_F(Levels, EveryBuiltInLevelCanBeWonOnSeveralSeeds) {
     for (uint16_t i = 0; i + 1 < scene_count; i++) {
         scene* s = &scene_table[i];
         cur_scene = s;
-        scene_build(s);
+        span_build(s);
         for (uint32_t seed : {1u, 77u, 20261218u}) {
             rnd_state = seed;
             // A player has eleven attempts; the search gets three.
@@ -84,7 +84,7 @@ TEST_F(Levels, EveryBuiltInStartLeavesTimeToSteer) {
     load_built_in();
     for (uint16_t i = 0; i + 1 < scene_count; i++) {
         cur_scene = &scene_table[i];
-        scene_build(cur_scene);
+        span_build(cur_scene);
         int run = straight_run(cur_scene);
         EXPECT_GE(run, i < 5 ? 28 : 14) << "level " << i + 1 << " " << cur_scene->name;
         for (int d = 0; d < 4; d++)
@@ -103,15 +103,15 @@ TEST_F(Levels, TheWheelCarriesAWormRoundWithoutATurn) {
         if (!std::strcmp(scene_table[i].name, "THE WHEEL")) s = &scene_table[i];
     ASSERT_NE(s, nullptr);
     cur_scene = s;
-    scene_build(s);
-    scene_draw(1);
+    span_build(s);
+    draw_scene(1);
     put_head(&s->planes[0], 4, 2, 2);
     worm_length = 2;
     grow_pending = 0;
-    head_step();
+    worm_head_step();
     for (int n = 0; n < 4000; n++) {
-        head_step();
-        tail_step();
+        worm_head_step();
+        worm_tail_step();
         ASSERT_EQ(code(head.plane, head.col, head.row), 0) << "step " << n;
     }
     EXPECT_EQ(worm_dir, 2);

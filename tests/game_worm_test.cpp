@@ -27,7 +27,7 @@ TEST_F(Worm, DemoCubeCrossingsRemapTheDirection) {
     };
     for (const crossing& c : cases) {
         put_head(pl(c.from_plane), uint8_t(c.col), uint8_t(c.row), uint8_t(c.dir));
-        head_step();
+        worm_head_step();
         EXPECT_EQ(head.plane, pl(c.to_plane)) << "from plane " << c.from_plane;
         EXPECT_EQ(head.col, c.to_col);
         EXPECT_EQ(head.row, c.to_row);
@@ -41,7 +41,7 @@ TEST_F(Worm, OpenEdgeLeavesTheHeadOnItsOwnBody) {
     load("scene plane xy 0 0 0 3 1\n");
     build();
     put_head(pl(0), 2, 0, 1);
-    head_step();
+    worm_head_step();
     EXPECT_EQ(head.col, 2);
     EXPECT_EQ(code(pl(0), 2, 0), 2);  // the play loop reads this as a crash
 }
@@ -52,14 +52,14 @@ TEST_F(Worm, TeleportPairCarriesHeadAndTail) {
         "teleport a 2 0 b 1\nteleport b 5 0 a 1\n");
     build();
     put_head(pl(0), 0, 0, 1);
-    head_step();  // the worm covers columns 0 and 1
-    head_step();  // into a, out of b, one cell on
+    worm_head_step();  // the worm covers columns 0 and 1
+    worm_head_step();  // into a, out of b, one cell on
     EXPECT_EQ(head.col, 6);
     EXPECT_EQ(worm_dir, 1);
     EXPECT_EQ(code(pl(0), 1, 0), 2);
     EXPECT_EQ(code(pl(0), 5, 0), KIND_TELEPORT);  // b never becomes body
-    tail_step();
-    tail_step();  // the tail takes the same jump
+    worm_tail_step();
+    worm_tail_step();  // the tail takes the same jump
     EXPECT_EQ(tail.col, 6);
     for (int c : {0, 1}) EXPECT_EQ(code(pl(0), c, 0), 0);
     EXPECT_EQ(code(pl(0), 2, 0), KIND_TELEPORT);
@@ -71,7 +71,7 @@ TEST_F(Worm, DeadTeleportsKeepTheHeadOnThem) {
     for (uint8_t target : {uint8_t('z'), uint8_t(0)}) {
         cur_scene->objs[0].target = target;
         put_head(pl(0), 1, 0, 1);
-        head_step();
+        worm_head_step();
         EXPECT_EQ(head.col, 2) << int(target);
         EXPECT_EQ(code(pl(0), 2, 0), KIND_TELEPORT);
     }
@@ -84,7 +84,7 @@ TEST_F(Worm, TeleportCircleEndsOnATeleport) {
         "teleport a 1 0 b 1\nteleport c 2 0 b 1\nteleport b 4 0 x 1\nteleport d 5 0 a 1\n");
     build();
     put_head(pl(0), 0, 0, 1);
-    head_step();
+    worm_head_step();
     EXPECT_EQ(code(pl(0), head.col, head.row), KIND_TELEPORT);
 }
 
@@ -92,19 +92,19 @@ TEST_F(Worm, TeleportCircleEndsOnATeleport) {
 // ends on a teleport that has somewhere to lead: jumps its bound stopped in a circle.
 bool circle_in_play(scene* s) {
     cur_scene = s;
-    scene_build(s);
-    scene_draw(1);
+    span_build(s);
+    draw_scene(1);
     worm_start(s);
     for (uint16_t i = 0; i < s->plane_count; i++) {
         plane* p = &s->planes[i];
         for (uint8_t r = 0; r < p->height; r++)
             for (uint8_t c = 0; c < p->width; c++)
                 for (uint8_t d0 = 0; d0 < 4; d0++) {
-                    if (*cell_at(p, c, r) != 0) continue;
+                    if (*worm_cell_at(p, c, r) != 0) continue;
                     worm_pos q{p, c, r, d0};
                     uint8_t d = d0;
                     worm_move(&q, &d);
-                    if (*cell_at(q.plane, q.col, q.row) != KIND_TELEPORT) continue;
+                    if (*worm_cell_at(q.plane, q.col, q.row) != KIND_TELEPORT) continue;
                     for (uint16_t k = 0; k < s->obj_count; k++) {
                         const obj& o = s->objs[k];
                         if (o.plane != q.plane || o.col != q.col || o.row != q.row) continue;
@@ -119,7 +119,7 @@ bool circle_in_play(scene* s) {
 
 bool circle_refused(scene* s) {
     check_report r;
-    int n = scene_check(s, 0, CHECK_LOAD, &r);
+    int n = check_scene(s, 0, CHECK_LOAD, &r);
     for (int i = 0; i < n && i < 16; i++)
         if (std::strstr(r.lines[i], "in a circle")) return true;
     return false;
@@ -172,17 +172,17 @@ TEST_F(Worm, GrowthHoldsTheTail) {
     build();
     put_head(pl(0), 0, 0, 1);
     worm_length = 2;
-    head_step();
+    worm_head_step();
     grow_pending = 3;
     for (int i = 0; i < 3; i++) {
-        head_step();
-        tail_step();
+        worm_head_step();
+        worm_tail_step();
     }
     EXPECT_EQ(worm_length, 5);
     EXPECT_EQ(grow_pending, 0);
     EXPECT_EQ(tail.col, 0);
-    head_step();
-    tail_step();
+    worm_head_step();
+    worm_tail_step();
     EXPECT_EQ(tail.col, 1);
     EXPECT_EQ(code(pl(0), 0, 0), 0);
 }
@@ -193,18 +193,18 @@ TEST_F(Worm, HeadMayTakeTheCellTheTailLeaves) {
         build();
         put_head(pl(0), 0, 0, 1);
         worm_length = 2;
-        head_step();  // (0,0) (1,0)
+        worm_head_step();  // (0,0) (1,0)
         grow_pending = 2;
         worm_dir = 2;
-        head_step();
-        tail_step();
+        worm_head_step();
+        worm_tail_step();
         worm_dir = 3;
-        head_step();
-        tail_step();  // four cells: the whole plane
+        worm_head_step();
+        worm_tail_step();  // four cells: the whole plane
         grow_pending = uint8_t(grow);
         worm_dir = 0;
-        head_step();  // into the tail's cell
-        tail_step();
+        worm_head_step();  // into the tail's cell
+        worm_tail_step();
         uint8_t under = code(pl(0), head.col, head.row);
         if (grow)
             EXPECT_NE(under, 0) << "a growing worm bites its tail";
@@ -220,7 +220,7 @@ TEST_F(Worm, PlacementAvoidsUsedCellsAndTheHeadUntilNoneIsLeft) {
     std::vector<bool> used(9, false);
     used[0] = used[4] = true;
     int placed = 0;
-    while (obj* o = obj_place_random(&charge_tpl)) {
+    while (obj* o = worm_place_random(&charge_tpl)) {
         int i = o->row * 3 + o->col;
         EXPECT_FALSE(used[i]) << "cell " << i << " chosen twice";
         used[i] = true;
@@ -240,7 +240,7 @@ static const plane* model_place(int& col, int& row) {
         col = int(rnd(p->width));
         row = int(rnd(p->height));
         bool is_head = p == head.plane && col == head.col && row == head.row;
-        if (!is_head && *cell_at(p, uint16_t(col), uint16_t(row)) == 0) return p;
+        if (!is_head && *worm_cell_at(p, uint16_t(col), uint16_t(row)) == 0) return p;
     }
 }
 
@@ -255,15 +255,15 @@ TEST_F(Worm, CrowdedScenePlacesWhereDrawingAgainLeads) {
     for (uint32_t seed = 1; seed <= 12; seed++) {
         for (int p = 0; p < 4; p++)
             for (int r = 0; r < pl(p)->height; r++)
-                for (int c = 0; c < pl(p)->width; c++) *cell_at(pl(p), c, r) = 1;
-        *cell_at(pl(3), 7, 20) = 0;
-        *cell_at(pl(3), 33, 5) = 0;
+                for (int c = 0; c < pl(p)->width; c++) *worm_cell_at(pl(p), c, r) = 1;
+        *worm_cell_at(pl(3), 7, 20) = 0;
+        *worm_cell_at(pl(3), 33, 5) = 0;
         obj_drop_placed();
         rnd_state = seed;
         int col, row;
         const plane* want = model_place(col, row);
         rnd_state = seed;
-        obj* o = obj_place_random(&charge_tpl);
+        obj* o = worm_place_random(&charge_tpl);
         ASSERT_NE(o, nullptr);
         EXPECT_EQ(o->plane, want) << "seed " << seed;
         EXPECT_EQ(o->col, col) << "seed " << seed;
@@ -276,7 +276,7 @@ TEST_F(Worm, PlacementStopsAtTheObjectLimit) {
     build();
     put_head(pl(0), 0, 0, 1);
     int placed = 0;
-    while (obj_place_random(&exit_tpl) && placed < 100) placed++;
+    while (worm_place_random(&exit_tpl) && placed < 100) placed++;
     EXPECT_EQ(placed, MAX_OBJS);
     EXPECT_EQ(cur_scene->obj_count, MAX_OBJS);
 }
@@ -297,15 +297,15 @@ TEST_F(Worm, ChargeRelocateErasesOnlyWhenAsked) {
     put_head(pl(0), 0, 0, 1);
     for (int erase : {1, 0}) {
         charge_timer = 3;
-        charge_relocate(1);
+        worm_charge_relocate(1);
         EXPECT_EQ(charge_timer, 8);
         obj* c = &cur_scene->objs[0];
         uint8_t col = c->col, row = c->row;
         c->aux_y = 0;
         timer_wait_next();
-        objs_animate();  // the charge shows on the screen
+        draw_objs_animate();  // the charge shows on the screen
         ASSERT_TRUE(cell_differs(col, row));
-        charge_relocate(erase);
+        worm_charge_relocate(erase);
         EXPECT_EQ(code(pl(0), col, row), 0);
         EXPECT_EQ(cur_scene->obj_count, 1);
         EXPECT_EQ(charge_timer, 13);  // 3 + 5 + 5
@@ -321,12 +321,12 @@ TEST_F(Worm, RetractTakesOneTickPerCell) {
     build();
     put_head(pl(0), 0, 0, 1);
     worm_length = 2;
-    head_step();
+    worm_head_step();
     grow_pending = 2;
-    head_step();
-    tail_step();
-    head_step();
-    tail_step();
+    worm_head_step();
+    worm_tail_step();
+    worm_head_step();
+    worm_tail_step();
     ASSERT_EQ(worm_length, 4);
     grow_pending = 5;
     uint32_t start = ticks;

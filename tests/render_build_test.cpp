@@ -42,7 +42,7 @@ TEST_F(Build, RangesFollowThePlanes) {
     add(ORIENT_XY, 0, 0, 0, 3, 2);
     add(ORIENT_YZ, 3, 0, 0, 4, 2);
     add(ORIENT_XZ, 0, 0, 0, 3, 4);
-    scene_build(cur_scene);
+    span_build(cur_scene);
     const plane* p = cur_scene->planes;
     EXPECT_EQ(p[0].cell_base, 0u);
     EXPECT_EQ(p[1].cell_base, 6u);
@@ -59,7 +59,7 @@ TEST_F(Build, RangesFollowThePlanes) {
 TEST_F(Build, PlanesSideBySideAreLinked) {
     add(ORIENT_XY, 0, 0, 0, 3, 2);  // A
     add(ORIENT_XY, 3, 0, 0, 2, 2);  // B
-    scene_build(cur_scene);
+    span_build(cur_scene);
     EXPECT_EQ(span_table[1].axis, 1);
     EXPECT_EQ(span_table[1].line, 3);
     EXPECT_EQ(span_table[7].line, 3);
@@ -79,7 +79,7 @@ TEST_F(Build, DemonstrationCubeLinks) {
     add(ORIENT_XY, 0, 0, 0, 3, 3);  // left side: spans 0-3
     add(ORIENT_YZ, 3, 0, 0, 3, 3);  // right side: spans 4-7
     add(ORIENT_XZ, 0, 0, 0, 3, 3);  // top: spans 8-11
-    scene_build(cur_scene);
+    span_build(cur_scene);
     for (int k = 0; k < 3; k++) {
         EXPECT_EQ(link(2, 3, k), 0) << k;   // top's edge 3 -> left side's edge 0
         EXPECT_EQ(link(0, 0, k), 11) << k;  // and back
@@ -110,7 +110,7 @@ TEST_F(Build, OverlapAndTouch) {
         cur_scene = scene_new(0, 0);
         *plane_new() = c.a;
         *plane_new() = c.b;
-        scene_build(cur_scene);
+        span_build(cur_scene);
         int k = 0;
         for (int want : c.a2) EXPECT_EQ(link(0, 2, k++), want < 0 ? LINK_OPEN : want) << k;
         k = 0;
@@ -120,7 +120,7 @@ TEST_F(Build, OverlapAndTouch) {
 
 TEST_F(Build, EdgesOfOnePlaneAreNeverLinked) {
     add(ORIENT_XY, 0, 0, 0, 3, 0);  // edges 0 and 2 lie on the same line
-    scene_build(cur_scene);
+    span_build(cur_scene);
     ASSERT_EQ(link_count, 6u);
     for (uint32_t i = 0; i < link_count; i++) EXPECT_EQ(edge_links[i], LINK_OPEN);
 }
@@ -129,7 +129,7 @@ TEST_F(Build, LaterSpanWinsWhereSeveralCover) {
     add(ORIENT_XY, 0, 0, 0, 2, 1);  // edge 2 on line (0, 1), 0..1
     add(ORIENT_XY, 0, 1, 0, 2, 1);  // edge 0 on the same line: span 4
     add(ORIENT_XY, 0, 1, 0, 2, 1);  // and again: span 8
-    scene_build(cur_scene);
+    span_build(cur_scene);
     // The last span to arrive overwrites what the earlier ones wrote into span 2 and 4 ...
     EXPECT_EQ(link(0, 2, 0), 8);
     EXPECT_EQ(link(0, 2, 1), 8);
@@ -141,7 +141,7 @@ TEST_F(Build, LaterSpanWinsWhereSeveralCover) {
 
 TEST_F(Build, SingleTopIsCentred) {
     add(ORIENT_XZ, 0, 0, 0, 3, 3);
-    scene_build(cur_scene);
+    span_build(cur_scene);
     EXPECT_EQ(x_origin, 296);
     EXPECT_EQ(y_origin, 240);
     cell_to_screen(&cur_scene->planes[0], 0, 0);
@@ -151,7 +151,7 @@ TEST_F(Build, SingleTopIsCentred) {
 
 TEST_F(Build, WideSceneStartsAtTheLeftEdge) {
     add(ORIENT_XY, 10, 0, 0, 90, 2);  // 720 pixels wide
-    scene_build(cur_scene);
+    span_build(cur_scene);
     EXPECT_EQ(x_origin, -80);
     // Its height is under 480, so it is still centred vertically.
     EXPECT_EQ(y_origin, (480 - 4 * (4 + 100 - 10)) / 2 - 4 * 10);
@@ -180,12 +180,12 @@ TEST_F(Build, CellProjection) {
 
 TEST_F(Build, EachBuildReplacesTheLast) {
     add(ORIENT_XY, 0, 0, 0, 2, 2);
-    scene_build(cur_scene);
+    span_build(cur_scene);
     cell_map[0] = 7;
     scene* second = scene_new(0, 0);
     cur_scene = second;
     add(ORIENT_XZ, 0, 0, 0, 4, 4);
-    scene_build(second);
+    span_build(second);
     EXPECT_EQ(built_scene, second);
     EXPECT_EQ(cell_count, 16u);
     EXPECT_EQ(cell_map[0], 0);

@@ -25,7 +25,7 @@ struct Check : WorldTest {
         EXPECT_NE(script_load(path.c_str()), ST_END) << text;
         EXPECT_EQ(scene_count, 1);
         check_report r;
-        int n = scene_check(&scene_table[0], 0, mode, &r);
+        int n = check_scene(&scene_table[0], 0, mode, &r);
         std::string all;
         for (int i = 0; i < n && i < 16; i++) all += std::string(r.lines[i]) + "\n";
         return all;
@@ -146,7 +146,7 @@ TEST_F(Check, ANegativeTimeIsRefusedAtStartUp) {
         ASSERT_EQ(scene_count, 1);
         ASSERT_EQ(scene_table[0].time, t);
         check_report r;
-        ASSERT_EQ(scene_check(&scene_table[0], 0, CHECK_LOAD, &r), 1);
+        ASSERT_EQ(check_scene(&scene_table[0], 0, CHECK_LOAD, &r), 1);
         EXPECT_EQ(std::string(r.lines[0]), "time " + std::to_string(t) + " is below 0");
     }
 }

@@ -79,8 +79,8 @@ struct Draw : testing::Test {
         std::memcpy(ea_img, saved_ea, sizeof ea_img);
         v_back = saved_back, v_target = saved_target, v_pitch = saved_pitch, v_size = saved_size;
         scene_draw_panel_calls = 0;
-        scene_panel_hook = nullptr;
-        scene_vis_hook = nullptr;
+        draw_panel_hook = nullptr;
+        draw_vis_hook = nullptr;
         scene_table_clear();
     }
     plane* add(uint8_t o, uint8_t x, uint8_t y, uint8_t z, uint8_t w, uint8_t h) {
@@ -105,8 +105,8 @@ TEST_F(Draw, EveryTileWhereTheProjectionPutsIt) {
     plane* l = add(ORIENT_XY, 0, 0, 0, 4, 3);
     plane* r = add(ORIENT_YZ, 4, 0, 0, 3, 3);
     plane* t = add(ORIENT_XZ, 0, 0, 0, 3, 4);
-    scene_build(cur_scene);
-    scene_draw(0);
+    span_build(cur_scene);
+    draw_scene(0);
     // The background was cleared first: away from the scene it is 0.
     EXPECT_EQ(back[0], 0);
     EXPECT_EQ(back[479 * PITCH + 639], 0);
@@ -120,12 +120,12 @@ TEST_F(Draw, EveryTileWhereTheProjectionPutsIt) {
 
 TEST_F(Draw, PanelHookOnlyDuringPlay) {
     add(ORIENT_XY, 0, 0, 0, 1, 1);
-    scene_build(cur_scene);
-    scene_panel_hook = panel;
-    scene_draw(0);
+    span_build(cur_scene);
+    draw_panel_hook = panel;
+    draw_scene(0);
     EXPECT_EQ(scene_draw_panel_calls, 0);
     EXPECT_EQ(back[0], 0);
-    scene_draw(1);
+    draw_scene(1);
     EXPECT_EQ(scene_draw_panel_calls, 1);
     EXPECT_EQ(back[0], 99);  // drawn after the clear, before the planes
 }
@@ -135,15 +135,15 @@ TEST_F(Draw, TeleportsGoIntoTheBackgroundAndTheCellMap) {
     obj* o = obj_add(&teleport_tpl);
     o->col = 2, o->row = 1, o->frames = 0;
     obj_add(&charge_tpl)->col = 1;  // not part of the background
-    scene_build(cur_scene);
-    scene_draw(1);
+    span_build(cur_scene);
+    draw_scene(1);
     EXPECT_EQ(at(back, p, 2, 1), 120 + 2 * 8);  // the top's first teleport frame
     EXPECT_EQ(at(back, p, 1, 0), 3);
     EXPECT_EQ(cell_map[p->cell_base + 1 * 3 + 2], KIND_TELEPORT);
     EXPECT_EQ(cell_map[p->cell_base + 1], 0);
 
     // Outside play the teleport goes straight to the target instead.
-    scene_draw(0);
+    draw_scene(0);
     EXPECT_EQ(at(back, p, 2, 1), 3);
     EXPECT_EQ(at(screen, p, 2, 1), 120 + 16);
 }
@@ -152,8 +152,8 @@ TEST_F(Draw, LaterPlaneCoversAnEarlierTeleport) {
     plane* a = add(ORIENT_XY, 0, 0, 0, 2, 2);
     obj_add(&teleport_tpl);
     plane* b = add(ORIENT_XY, 0, 0, 0, 2, 2);  // the same place, drawn after
-    scene_build(cur_scene);
-    scene_draw(1);
+    span_build(cur_scene);
+    draw_scene(1);
     EXPECT_EQ(at(back, a, 0, 0), 1);
     EXPECT_EQ(at(back, b, 0, 0), 1);
 }
@@ -161,12 +161,12 @@ TEST_F(Draw, LaterPlaneCoversAnEarlierTeleport) {
 TEST_F(Draw, AnimationShowsOneFrameEachTimeItIsDue) {
     plane* p = add(ORIENT_YZ, 0, 0, 0, 2, 2);
     obj* c = obj_add(&charge_tpl);  // 4 frames, period 12
-    scene_build(cur_scene);
+    span_build(cur_scene);
     uint32_t t0 = 1000;
     auto pass_at = [&](uint32_t t) {
         ticks = t;
         screen.assign(screen.size(), 0);
-        objs_animate();
+        draw_objs_animate();
         return at(screen, p, 0, 0);
     };
     // A fresh object is due at once; then every 12 ticks; frames 0 1 2 3 0 ...
@@ -188,11 +188,11 @@ TEST_F(Draw, TeleportsAnimateUnlessSwitchedOff) {
     obj* on = obj_add(&teleport_tpl);
     obj* off = obj_add(&teleport_tpl);
     off->col = 2, off->frames = 0;
-    scene_build(cur_scene);
+    span_build(cur_scene);
     for (int f = 0; f < 10; f++) {
         ticks = 5000 + 20 * uint32_t(f);
         screen.assign(screen.size(), 0);
-        objs_animate();
+        draw_objs_animate();
         EXPECT_EQ(at(screen, p, 0, 0), 120 + f % 8);
         EXPECT_EQ(at(screen, p, 2, 0), 0);
     }
@@ -204,26 +204,26 @@ TEST_F(Draw, VisObjectsAreDrawnOnEveryPass) {
     add(ORIENT_XY, 0, 0, 0, 1, 1);
     obj* v = obj_new();
     v->kind = KIND_VIS, v->aux_x = 12, v->aux_y = 34;
-    scene_build(cur_scene);
+    span_build(cur_scene);
     static int calls;
     static uint32_t seen_x, seen_y;
     calls = 0;
-    scene_vis_hook = [](uint32_t x, uint32_t y) { calls++, seen_x = x, seen_y = y; };
+    draw_vis_hook = [](uint32_t x, uint32_t y) { calls++, seen_x = x, seen_y = y; };
     ticks = 7;
-    objs_animate();
-    objs_animate();
+    draw_objs_animate();
+    draw_objs_animate();
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(seen_x, 12u);
     EXPECT_EQ(seen_y, 34u);
     EXPECT_EQ(v->aux_y, 34u);
-    scene_draw(1);
+    draw_scene(1);
     EXPECT_EQ(cell_map[0], 0);
 }
 
 TEST_F(Draw, WormPiecesComeFromTheirTables) {
     plane* l = add(ORIENT_XY, 0, 0, 0, 3, 3);
     plane* t = add(ORIENT_XZ, 0, 0, 0, 3, 3);
-    scene_build(cur_scene);
+    span_build(cur_scene);
     draw_body(l, 1, 1, 1, 2);  // entered moving right, leaves downward
     EXPECT_EQ(at(screen, l, 1, 1), 16 + 4 * 1 + 2);
     draw_body(t, 0, 2, 3, 0);

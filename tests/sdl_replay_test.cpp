@@ -134,7 +134,7 @@ void play_and_verify(const std::string& script) {
     scene_table_clear();
     std::snprintf(ext_file, sizeof ext_file, "%s", script.c_str());
     ext_file_set = script.empty() ? 0 : 1;
-    levels_startup();
+    app_levels_startup();
 
     std::vector<frame> frames;
     const uint32_t shot_ticks[] = {180, 260, 340, 420, 500};

@@ -180,7 +180,7 @@ TEST_F(Tools, RenderedLevelShowsEveryTileAtItsCell) {
     levels_unpack(stream, size);
     ASSERT_GE(scene_count, 8);
     scene* s = &scene_table[7];
-    scene_build(s);
+    span_build(s);
 
     // Each tile drawn alone into a scratch screen gives the colour expected at a probe
     // point inside its cell.
@@ -224,7 +224,7 @@ TEST_F(Tools, RenderedLevelShowsTheWormAfterTheFirstStep) {
     hl_png_image png;
     ASSERT_NO_FATAL_FAILURE(render("--file one.txt", 1, png));
     ASSERT_NE(script_load(path("one.txt").c_str()), ST_END);
-    scene_build(&scene_table[0]);
+    span_build(&scene_table[0]);
     const plane* p = &scene_table[0].planes[0];
     int32_t pitch = v_pitch;
     v_pitch = 640;

@@ -140,7 +140,7 @@ std::vector<std::string> table_problems(bool (*music_ok)(const char* name, void*
     for (uint16_t i = 0; i < scene_count; i++) {
         scene* s = &scene_table[i];
         check_report r;
-        int n = scene_check(s, i, CHECK_FULL, &r);
+        int n = check_scene(s, i, CHECK_FULL, &r);
         for (int k = 0; k < n && k < 16; k++) {
             std::snprintf(line, sizeof line, "level %d \"%s\": %s", i + 1, s->name, r.lines[k]);
             out.push_back(line);
@@ -381,7 +381,7 @@ int run_render(int argc, char** argv) {
     }
     scene* s = &scene_table[level - 1];
     check_report r;
-    if (scene_check(s, level - 1, CHECK_LOAD, &r)) {
+    if (check_scene(s, level - 1, CHECK_LOAD, &r)) {
         std::fprintf(stderr, "tqtool render-level: level %d cannot be drawn: %s\n", level,
                      r.lines[0]);
         return 1;
@@ -392,8 +392,8 @@ int run_render(int argc, char** argv) {
     v_back = back.data();
     v_target = back.data();  // teleports drawn outside play go to the target
     cur_scene = s;
-    scene_build(s);
-    scene_draw(0);
+    span_build(s);
+    draw_scene(0);
     // The worm as an attempt begins: the set-up's head step leaves the straight piece on the
     // start cell and the head one cell on.
     worm_start(s);

@@ -25,8 +25,8 @@ const char* archive_path(uint8_t* place = nullptr);
 
 // Start-up's levels (steps 10 and 11): ". processing levels...", the levels from the
 // external script or from "LEVELS.DAT", their checks, "OK", then the demonstration scene.
-void levels_startup();
+void app_levels_startup();
 // Checks every level in the table (all but the demonstration scene, which is appended
 // after) and ends with a fatal message naming the first level in fault; a table with too
 // many levels or none at all is refused too.
-void levels_verify();
+void app_levels_verify();

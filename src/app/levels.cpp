@@ -13,7 +13,7 @@
 #include "shell/settings.h"
 #include "world/world.h"
 
-void levels_verify() {
+void app_levels_verify() {
     if (levels_overflow || scene_count > MAX_SCENES - 1) {
         char text[96];
         std::snprintf(text, sizeof text, "\n! too many levels: at most %d fit beside the demo\n",
@@ -23,7 +23,7 @@ void levels_verify() {
     if (scene_count == 0) fatal_error("\n! no levels to play\n");
     for (uint16_t i = 0; i < scene_count; i++) {
         check_report r;
-        if (scene_check(&scene_table[i], i, CHECK_LOAD, &r)) {
+        if (check_scene(&scene_table[i], i, CHECK_LOAD, &r)) {
             char text[200];
             std::snprintf(text, sizeof text, "\n! level %d \"%.31s\": %s\n", i + 1,
                           scene_table[i].name, r.lines[0]);
@@ -45,7 +45,7 @@ static void levels_digest_script(const char* path) {
     rp_set_levels(RP_LEVELS_SCRIPT, rp_digest(bytes.data(), bytes.size()), path);
 }
 
-void levels_startup() {
+void app_levels_startup() {
     con_print(". processing levels...");
     if (ext_file_set && ext_file_long) {
         char text[96];
@@ -73,7 +73,7 @@ void levels_startup() {
         rp_set_levels(RP_LEVELS_ARCHIVE, rp_digest(stream, size), nullptr);
     }
     if (world_nomem) fatal_error("\n! out of memory\n");
-    levels_verify();
+    app_levels_verify();
     con_print("OK\n");
     if (!demo_scene()) fatal_error("! out of memory\n");
 }

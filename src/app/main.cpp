@@ -265,7 +265,7 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
     win_activate_hook = v_activate;
     game_end_hook = hs_show;
     // The sound scope of the menus is also what vis objects show in a scene.
-    scene_vis_hook = vis_scope;
+    draw_vis_hook = vis_scope;
 
     // 3.
     con_init(main_window, font_small);
@@ -322,7 +322,7 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
     cmdline_scan(cmd_line);
 
     // levels
-    levels_startup();
+    app_levels_startup();
     bool watch = replay_file_set && replay_startup();
 
     // 12.
@@ -345,7 +345,7 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
 
     // The main menu and games in turn until the menu's quit choice.
     for (;;) {
-        palette_250_from_234();
+        game_palette_250_from_234();
         v_fade(0);
         cur_menu = main_page;
         menu_run();

@@ -39,12 +39,12 @@ void help_show() {
     // The demonstration scene is the table's last record; the next game builds its own.
     if (scene_count > 0) {
         cur_scene = &scene_table[scene_count - 1];
-        scene_build(cur_scene);
+        span_build(cur_scene);
         // Four cubes standing in the left half, one beside each label.
         x_origin = 64;
         y_origin = 128;
     }
-    scene_draw(0);
+    draw_scene(0);
     if (v_back) menu_stripes();
     if (v_back) std::memcpy(v_target, v_back, v_size);
     v_bigtext(124, 60, 64, help_labels_en);
@@ -52,5 +52,5 @@ void help_show() {
     v_text(124, 145, 64, help_labels_ru);
     v_text(336, 64, 16, controls_en);
     v_text(336, 256, 16, controls_ru);
-    while (!msg_poll()) objs_animate();
+    while (!msg_poll()) draw_objs_animate();
 }

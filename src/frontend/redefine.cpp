@@ -13,10 +13,10 @@
 #include "video/text.h"
 #include "video/video.h"
 
-const uint8_t key_defaults[12] = {0x48, 0x4D, 0x50, 0x4B, 0x48, 0x4D,
+const uint8_t keys_defaults[12] = {0x48, 0x4D, 0x50, 0x4B, 0x48, 0x4D,
                                   0x50, 0x4B, 0x48, 0x4D, 0x50, 0x4B};
 
-const char* const key_names[KEY_NAMES] = {
+const char* const keys_names[KEY_NAMES] = {
     "<none>",   "[esc]",   "1",      "2",       "3",      "4",       "5",        "6",      "7",
     "8",        "9",       "0",      "-",       "=",      "[bs]",    "[tab]",    "Q",      "W",
     "E",        "R",       "T",      "Y",       "U",      "I",       "O",        "P",      "[",
@@ -29,8 +29,8 @@ const char* const key_names[KEY_NAMES] = {
     "[pgdn]",   "[ins]",   "[del]",
 };
 
-const char* key_name(uint8_t scan) {
-    if (scan < KEY_NAMES) return key_names[scan];
+const char* keys_name(uint8_t scan) {
+    if (scan < KEY_NAMES) return keys_names[scan];
     switch (scan) {
         case 0x56:
             return "[<>]";
@@ -116,12 +116,12 @@ void keys_redefine() {
             }
         } while (msg_poll() == 0 || last_scan == 0);
         pen_color = 166;
-        v_puts(key_name(last_scan));
+        v_puts(keys_name(last_scan));
         key_map[r.slot] = last_scan;
         arrow_draw(r, redefine_steps[step].image);
     }
     pen_color = 163;
     v_text(432, 440, 0, "[enter]: OK  [esc]: reset");
     key_wait();
-    if (last_scan == SC_ESC) std::memcpy(key_map, key_defaults, sizeof key_defaults);
+    if (last_scan == SC_ESC) std::memcpy(key_map, keys_defaults, sizeof keys_defaults);
 }

@@ -63,13 +63,13 @@ void game_new() {
     levels_left = scene_count >= 2 ? uint16_t(scene_count - 2) : 0;
 }
 
-void palette_250_from_234() {
+void game_palette_250_from_234() {
     std::memcpy(v_palette + 250 * 3, v_palette + 234 * 3, 3);
 }
 
 // Waits, animating the objects, until a key goes down.
 static void wait_key_animating() {
-    while (!msg_poll()) objs_animate();
+    while (!msg_poll()) draw_objs_animate();
 }
 
 // The level's cell map could not be allocated: the builder's message, which went to the
@@ -91,8 +91,8 @@ static void level_no_memory() {
 // The level's title; false when the level cannot be played (no planes, no cell map).
 static bool level_title() {
     scoring = 1;
-    scene_build(cur_scene);
-    palette_250_from_234();
+    span_build(cur_scene);
+    game_palette_250_from_234();
     v_fade(1);
     char music[17] = {};
     std::memcpy(music, cur_scene->music, 16);
@@ -120,7 +120,7 @@ static void attempt_setup() {
     v_palette[250 * 3 + 1] = 24;
     v_palette[250 * 3 + 2] = 20;
     v_set_palette(v_palette);
-    scene_draw(1);
+    draw_scene(1);
     std::memcpy(v_target, v_back, v_size);
     scene* s = cur_scene;
     worm_start(s);
@@ -207,9 +207,9 @@ uint8_t play_pass() {
         time_left--;
         charge_timer--;
         panel_update(PANEL_TIME);
-        if (charge_timer == 0) charge_relocate(1);
+        if (charge_timer == 0) worm_charge_relocate(1);
     }
-    objs_animate();
+    draw_objs_animate();
     if (now < next_step_at) return PLAY_ON;
 
     if (queue_out != queue_in) {
@@ -223,10 +223,10 @@ uint8_t play_pass() {
     next_step_at = now + step_delay;
     steps_played++;
     if (shift_down) next_step_at -= (step_delay * 14u) / 32u;
-    head_step();
-    tail_step();
+    worm_head_step();
+    worm_tail_step();
 
-    uint8_t c = *cell_at(head.plane, head.col, head.row);
+    uint8_t c = *worm_cell_at(head.plane, head.col, head.row);
     if (c == KIND_CHARGE) {
         grow_pending = uint8_t(grow_pending + cur_scene->growth);
         sfx_play(sfx_sample[SFX_BOOST], 15, sfx_length(SFX_BOOST, 22100));
@@ -234,12 +234,12 @@ uint8_t play_pass() {
             charges_left--;
             panel_update(PANEL_CHARGES);
             // With no free cell for the exit the level counts as cleared.
-            if (charges_left == 0 && !obj_place_random(&exit_tpl)) return END_EXIT;
+            if (charges_left == 0 && !worm_place_random(&exit_tpl)) return END_EXIT;
         } else {
             score += 8u * scoring;
             panel_update(PANEL_SCORE);
         }
-        charge_relocate(0);
+        worm_charge_relocate(0);
     } else if (c == KIND_EXIT) {
         return END_EXIT;
     } else if (c != 0) {
@@ -262,7 +262,7 @@ uint8_t play_pass() {
 
 // One attempt from its first step to its end.
 static uint8_t play_attempt() {
-    charge_relocate(1);
+    worm_charge_relocate(1);
     uint32_t now = rp_now();
     next_step_at = now + step_delay;
     next_second_at = now + ticks_per_sec;
@@ -295,7 +295,7 @@ static void timeout_box() {
 }
 
 static void game_over() {
-    palette_250_from_234();
+    game_palette_250_from_234();
     v_fade(1);
     tkm_play("TQ_DEATH");
     v_bigtext(280, 201, 26, "GAME OVER");
@@ -305,7 +305,7 @@ static void game_over() {
 }
 
 static void victory() {
-    palette_250_from_234();
+    game_palette_250_from_234();
     v_fade(1);
     tkm_play("TQ_RAIN");
     v_bigtext(100, 128, 26, victory_en);
@@ -372,7 +372,7 @@ static void objs_restart() {
 }
 
 void play_game() {
-    scene_panel_hook = panel_frame;
+    draw_panel_hook = panel_frame;
     // The last record is the demonstration scene: only the ones before it are played.
     if (scene_count < 2 || !cur_scene || cur_scene < scene_table ||
         cur_scene >= scene_table + scene_count - 1)

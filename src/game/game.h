@@ -35,4 +35,4 @@ void game_new();
 extern void (*game_end_hook)();
 void play_game();
 // Palette entry 250 takes entry 234's colour for the fades between screens.
-void palette_250_from_234();
+void game_palette_250_from_234();

@@ -17,7 +17,7 @@ uint16_t worm_length = 0, charge_timer = 0;
 // Stands in for a cell outside the map; reads as a crash, absorbs writes.
 static uint8_t off_map_cell;
 
-uint8_t* cell_at(const plane* p, uint16_t col, uint16_t row) {
+uint8_t* worm_cell_at(const plane* p, uint16_t col, uint16_t row) {
     if (p && cell_map && col < p->width && row < p->height) {
         uint32_t i = p->cell_base + uint32_t(row) * p->width + col;
         if (i < cell_count) return &cell_map[i];
@@ -45,10 +45,10 @@ void worm_move(worm_pos* p, uint8_t* d) {
     p->row = q.row;
 }
 
-void head_step() {
+void worm_head_step() {
     if (!head.plane) return;
     draw_body(head.plane, head.col, head.row, head.dir, worm_dir);
-    *cell_at(head.plane, head.col, head.row) = uint8_t(worm_dir + 1);
+    *worm_cell_at(head.plane, head.col, head.row) = uint8_t(worm_dir + 1);
     worm_move(&head, &worm_dir);
     head.dir = worm_dir;
     draw_head(head.plane, head.col, head.row, worm_dir);
@@ -64,10 +64,10 @@ void worm_start(scene* s) {
     tail = head;
     grow_pending = 0;
     worm_length = 2;
-    head_step();
+    worm_head_step();
 }
 
-void tail_step() {
+void worm_tail_step() {
     if (grow_pending > 0) {
         worm_length++;
         grow_pending--;
@@ -76,7 +76,7 @@ void tail_step() {
     }
     if (!tail.plane) return;
     draw_tile(tail.plane, tail.col, tail.row);
-    uint8_t* left = cell_at(tail.plane, tail.col, tail.row);
+    uint8_t* left = worm_cell_at(tail.plane, tail.col, tail.row);
     tail_dir = uint8_t(*left - 1);
     if (tail_dir <= 3) worm_move(&tail, &tail_dir);
     *left = 0;
@@ -94,7 +94,7 @@ constexpr uint32_t PLACE_DRAWS = 1u << 24;
 static bool cell_free(const plane* p, uint16_t col, uint16_t row) {
     if (col >= p->width || row >= p->height) return false;
     if (p == head.plane && col == head.col && row == head.row) return false;
-    return *cell_at(p, col, row) == 0;
+    return *worm_cell_at(p, col, row) == 0;
 }
 
 static uint32_t free_cells(const scene* s) {
@@ -107,7 +107,7 @@ static uint32_t free_cells(const scene* s) {
     return n;
 }
 
-obj* obj_place_random(const obj* tpl) {
+obj* worm_place_random(const obj* tpl) {
     scene* s = cur_scene;
     if (!s || !cell_map || s->plane_count == 0) return nullptr;
     uint16_t cap = s->obj_cap && s->obj_cap < MAX_OBJS ? s->obj_cap : MAX_OBJS;
@@ -145,22 +145,22 @@ obj* obj_place_random(const obj* tpl) {
     o->plane = p;
     o->col = uint8_t(col);
     o->row = uint8_t(row);
-    *cell_at(p, col, row) = o->kind;
+    *worm_cell_at(p, col, row) = o->kind;
     return o;
 }
 
-void charge_relocate(int erase) {
+void worm_charge_relocate(int erase) {
     scene* s = cur_scene;
     if (!s) return;
     for (uint16_t i = 0; i < s->obj_count; i++) {
         obj* o = &s->objs[i];
         if (o->kind != KIND_CHARGE) continue;
-        *cell_at(o->plane, o->col, o->row) = 0;
+        *worm_cell_at(o->plane, o->col, o->row) = 0;
         if (erase && o->plane) draw_tile(o->plane, o->col, o->row);
         obj_remove(o);
         break;
     }
-    obj_place_random(&charge_tpl);
+    worm_place_random(&charge_tpl);
     charge_timer += 5;
     panel_update(PANEL_TIME_QUIET);
 }
@@ -168,14 +168,14 @@ void charge_relocate(int erase) {
 void worm_retract() {
     grow_pending = 0;
     while (worm_length != 0) {
-        tail_step();
+        worm_tail_step();
         worm_length--;
         panel_update(PANEL_LENGTH);
         uint32_t start = ticks;
-        objs_animate();
+        draw_objs_animate();
         while (ticks == start) {
             timer_wait_change(start);
-            objs_animate();
+            draw_objs_animate();
         }
     }
 }

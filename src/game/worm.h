@@ -18,15 +18,15 @@ extern worm_pos head, tail;                       // the cells of the two ends
 extern uint8_t worm_dir, tail_dir, grow_pending;  // head and tail heading; cells to grow
 extern uint16_t worm_length, charge_timer;        // cells long; seconds of the charge countdown
 
-void head_step();
+void worm_head_step();
 // The worm as an attempt begins: head and tail on the scene's start (with none, the first
 // plane's first cell heading 1), then the set-up's one head step, so it covers two cells.
 void worm_start(scene* s);
-void tail_step();
+void worm_tail_step();
 void edge_cross(uint8_t edge, uint16_t k, worm_pos* p);
 void dir_remap(uint8_t before, uint8_t after, uint8_t* d);
-obj* obj_place_random(const obj* tpl);
-void charge_relocate(int erase);
+obj* worm_place_random(const obj* tpl);
+void worm_charge_relocate(int erase);
 void worm_retract();
 // Moves a position one cell in direction *d as both movers do: crossing edges, remapping
 // *d and following teleports (the shared step of render/step.h on the cell map). Draws
@@ -36,4 +36,4 @@ void worm_move(worm_pos* p, uint8_t* d);
 
 // The cell-map byte of a cell; a cell outside the map reads as 0xFF (a crash) and
 // takes writes harmlessly.
-uint8_t* cell_at(const plane* p, uint16_t col, uint16_t row);
+uint8_t* worm_cell_at(const plane* p, uint16_t col, uint16_t row);

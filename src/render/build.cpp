@@ -74,7 +74,7 @@ void span_add(uint8_t axis, uint8_t first, uint8_t second, uint8_t start, uint8_
     span_count++;
 }
 
-void scene_build(scene* s) {
+void span_build(scene* s) {
     span_count = 0;
     built_scene = s;
     uint32_t cells = 0, links = 0;

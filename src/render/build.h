@@ -27,7 +27,7 @@ extern int16_t x_origin, y_origin;  // screen position of the scene's origin
 extern scene* built_scene;          // the scene whose planes the spans refer to
 
 int span_table_alloc();
-void scene_build(scene* s);
+void span_build(scene* s);
 void span_add(uint8_t axis, uint8_t first, uint8_t second, uint8_t start, uint8_t length);
 void span_fill(uint16_t span_index, uint16_t offset, uint16_t count, uint16_t value);
 void cell_to_screen(const plane* p, uint16_t col, uint16_t row);

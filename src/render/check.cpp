@@ -203,7 +203,7 @@ const char* orient_word(uint8_t o) {
 
 }  // namespace
 
-int scene_check(scene* s, int level, int mode, check_report* out) {
+int check_scene(scene* s, int level, int mode, check_report* out) {
     (void)level;
     out->count = 0;
     if (s->plane_count == 0) {
@@ -223,7 +223,7 @@ int scene_check(scene* s, int level, int mode, check_report* out) {
     }
     if (!geometry) return out->count;
 
-    scene_build(s);
+    span_build(s);
     if (!cell_map) {
         add(out, "no memory for its cell map");
         return out->count;

@@ -17,4 +17,4 @@ enum : int { CHECK_LOAD = 0, CHECK_FULL = 1 };
 // Builds the scene (replacing the layout built before) and checks it; returns the number
 // of problems. CHECK_LOAD finds only what would break the program; CHECK_FULL adds the
 // first steps, teleport targets, room for the charges and the exit, and field sizes.
-int scene_check(scene* s, int level, int mode, check_report* out);
+int check_scene(scene* s, int level, int mode, check_report* out);

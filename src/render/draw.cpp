@@ -11,8 +11,8 @@
 #include "video/video.h"
 #include "world/world.h"
 
-void (*scene_panel_hook)() = nullptr;
-void (*scene_vis_hook)(uint32_t x, uint32_t y) = nullptr;
+void (*draw_panel_hook)() = nullptr;
+void (*draw_vis_hook)(uint32_t x, uint32_t y) = nullptr;
 
 // Draws an image at the pen; images that were never bound are left out.
 static void draw_img(const uint8_t* img, uint8_t* buffer) {
@@ -23,7 +23,7 @@ static void draw_img(const uint8_t* img, uint8_t* buffer) {
         v_rle(img);
 }
 
-void obj_draw_static(obj* o, int play) {
+void draw_obj_static(obj* o, int play) {
     const plane* p = o->plane;
     if (!p || o->col >= p->width || o->row >= p->height || p->orient > ORIENT_XZ) return;
     uint32_t cell = p->cell_base + uint32_t(o->row) * p->width + o->col;
@@ -32,9 +32,9 @@ void obj_draw_static(obj* o, int play) {
     draw_img(o->images ? o->images[p->orient * 8] : nullptr, play ? v_back : nullptr);
 }
 
-void scene_draw(int play) {
+void draw_scene(int play) {
     if (v_back) std::memset(v_back, 0, v_size);
-    if (play && scene_panel_hook) scene_panel_hook();
+    if (play && draw_panel_hook) draw_panel_hook();
     scene* s = built_scene;
     if (!s || !v_back) return;
     for (uint16_t i = 0; i < s->plane_count; i++) {
@@ -48,18 +48,18 @@ void scene_draw(int play) {
             }
         for (uint16_t k = 0; k < s->obj_count; k++) {
             obj* o = &s->objs[k];
-            if (o->kind == KIND_TELEPORT && o->plane == p) obj_draw_static(o, play);
+            if (o->kind == KIND_TELEPORT && o->plane == p) draw_obj_static(o, play);
         }
     }
 }
 
-void objs_animate() {
+void draw_objs_animate() {
     scene* s = cur_scene;
     if (!s) return;
     for (uint16_t k = 0; k < s->obj_count; k++) {
         obj* o = &s->objs[k];
         if (o->kind == KIND_VIS) {
-            if (scene_vis_hook) scene_vis_hook(o->aux_x, o->aux_y);
+            if (draw_vis_hook) draw_vis_hook(o->aux_x, o->aux_y);
             continue;
         }
         uint32_t now = rp_now();

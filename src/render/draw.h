@@ -8,12 +8,12 @@ struct obj;
 
 // Hooks for what lies above this layer: the status panel's frame (drawn first into
 // v_back during play) and the sound-wave display of vis objects.
-extern void (*scene_panel_hook)();                      // game/: panel_frame
-extern void (*scene_vis_hook)(uint32_t x, uint32_t y);  // app/: the menus' sound scope
+extern void (*draw_panel_hook)();                      // game/: panel_frame
+extern void (*draw_vis_hook)(uint32_t x, uint32_t y);  // app/: the menus' sound scope
 
-void scene_draw(int play);
-void obj_draw_static(obj* o, int play);
-void objs_animate();
+void draw_scene(int play);
+void draw_obj_static(obj* o, int play);
+void draw_objs_animate();
 
 // The worm's images at a cell, drawn with v_rle into the current target.
 void draw_body(const plane* p, uint16_t col, uint16_t row, uint8_t in_dir, uint8_t out_dir);

@@ -103,8 +103,8 @@ int run_art_scene(int argc, char** argv) {
     v_size = uint32_t(back.size());
     v_back = back.data();
     v_target = screen.data();
-    scene_build(cur_scene);
-    scene_draw(1);  // as in play: teleports go into the background too
+    span_build(cur_scene);
+    draw_scene(1);  // as in play: teleports go into the background too
     std::memcpy(screen.data(), back.data(), back.size());
     for (uint16_t i = 0; i < cur_scene->obj_count; ++i)
         if (cur_scene->objs[i].kind != KIND_TELEPORT) draw_frame(&cur_scene->objs[i]);

@@ -91,7 +91,7 @@ bool session(const char* archive, const char* script) {
     }
     for (uint16_t i = 0; i < scene_count; i++) {
         check_report r;
-        if (scene_check(&scene_table[i], i, CHECK_LOAD, &r)) {
+        if (check_scene(&scene_table[i], i, CHECK_LOAD, &r)) {
             std::fprintf(stderr, "tqpilot: level %d \"%.31s\": %s\n", i + 1, scene_table[i].name,
                          r.lines[0]);
             return false;
@@ -143,7 +143,7 @@ int run_routes(const std::string& only) {
         if (!chosen(only, i + 1)) continue;
         scene* s = &scene_table[i];
         cur_scene = s;
-        scene_build(s);
+        span_build(s);
         std::vector<double> a, c, n;
         int a_lost = 0, c_lost = 0, n_lost = 0;
         measure(
@@ -171,7 +171,7 @@ int run_straight(const std::string& only) {
         if (!chosen(only, i + 1)) continue;
         scene* s = &scene_table[i];
         cur_scene = s;
-        scene_build(s);
+        span_build(s);
         plane* sp = s->start_plane ? s->start_plane : &s->planes[0];
         std::printf("%2u %-18s %3d %3d %3d %d   ", i + 1, s->name, int(sp - s->planes),
                     s->start_col, s->start_row, s->start_dir);
@@ -216,7 +216,7 @@ int run_novice(int levels, int games) {
         for (int l = 0; l < levels && !over; l++) {
             scene* s = &scene_table[l];
             cur_scene = s;
-            scene_build(s);
+            span_build(s);
             for (int k = 0;; k++) {
                 std::function<int()> pilot = novice_pilot(uint32_t(g * 1000 + l * 50 + k));
                 if (attempt(s, pilot) == WON) break;
