@@ -2,6 +2,10 @@
 // Windows-1251 text) and the command line text that the entries hand to WinMain.
 #include <gtest/gtest.h>
 
+#if __has_include(<iconv.h>)
+#include <iconv.h>
+#endif
+
 #include <string>
 #include <vector>
 
@@ -169,17 +173,40 @@ TEST(PlatformTables, Utf8BecomesWindows1251) {
     }
     uint8_t two[2];
     EXPECT_EQ(plat_utf8_to_cp1251("abcdef", two, 2), 2u);
+}
 
-    // Every byte of the upper half but 0x98 has a character, and it leads back.
-    for (int b = 0x80; b < 0x100; b++) {
-        uint16_t cp = plat_cp1251_high[b - 0x80];
-        if (b == 0x98) {
-            EXPECT_EQ(cp, 0);
-            continue;
+// The one Windows-1251 table against the system's own conversion: every byte has the code
+// point iconv gives it (0x98, which iconv refuses, has none), and every printable one's code
+// point leads back to it.
+TEST(PlatformTables, Cp1251TableIsTheCodePage) {
+#if __has_include(<iconv.h>)
+    iconv_t cd = iconv_open("UTF-32LE", "CP1251");
+    ASSERT_NE(cd, iconv_t(-1)) << "no CP1251 conversion on this system";
+    int without = 0;
+    for (int b = 0; b < 0x100; b++) {
+        char in = char(b);
+        uint8_t out[4] = {};
+        char* src = &in;
+        char* dst = reinterpret_cast<char*>(out);
+        size_t in_left = 1, out_left = sizeof out;
+        uint32_t want = 0;
+        if (iconv(cd, &src, &in_left, &dst, &out_left) != size_t(-1))
+            want = uint32_t(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+        else
+            without++;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(plat_cp1251_unicode(uint8_t(b)), want) << "byte " << b;
+        if (b >= 0x20 && b != 0x7F && want) {
+            EXPECT_EQ(plat_cp1251_byte(want), b) << "byte " << b;
         }
-        ASSERT_NE(cp, 0) << b;
-        EXPECT_EQ(plat_cp1251_byte(cp), b) << b;
     }
+    iconv_close(cd);
+    EXPECT_EQ(without, 1);  // 0x98
+    EXPECT_EQ(plat_cp1251_unicode(0x98), 0u);
+    EXPECT_EQ(plat_cp1251_byte(0), 0);
+#else
+    GTEST_SKIP() << "no iconv here to check against";
+#endif
 }
 
 TEST(PlatformTables, CommandLineTextQuotesWordsWithSeparators) {

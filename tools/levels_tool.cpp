@@ -13,6 +13,7 @@
 #include "archive/rhf.h"
 #include "game/worm.h"
 #include "platform/headless/headless.h"
+#include "platform/plat_cp1251.h"
 #include "render/build.h"
 #include "render/check.h"
 #include "render/draw.h"
@@ -220,17 +221,6 @@ int run_levels(int argc, char** argv) {
 
 // ---- scenes [--file SCRIPT | --archive FILE.rhf] ----
 
-// The game's texts are in Windows-1251: its upper half as Unicode code points (0xC0..0xFF
-// are the Cyrillic capitals and small letters in order).
-constexpr uint16_t cp1251_80_bf[64] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409,
-    0x2039, 0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0xFFFD, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0,
-    0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB,
-    0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6,
-    0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
-};
-
 std::string json_text(const char* s, size_t max) {
     std::string o = "\"";
     for (size_t i = 0; i < max && s[i]; i++) {
@@ -241,7 +231,10 @@ std::string json_text(const char* s, size_t max) {
         } else if (c == '\n') {
             o += "\\n";
         } else if (c < 0x20 || c >= 0x7F) {
-            unsigned u = c < 0x80 ? c : c < 0xC0 ? cp1251_80_bf[c - 0x80] : 0x0410 + (c - 0xC0);
+            // The game's texts are Windows-1251; 0x98, which has no character, shows as the
+            // replacement character.
+            unsigned u = plat_cp1251_unicode(c);
+            if (c >= 0x80 && !u) u = 0xFFFD;
             std::snprintf(b, sizeof b, "\\u%04x", u), o += b;
         } else {
             o += char(c);

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "platform/plat_cp1251.h"
+
 template <std::size_t N>
 struct cp1251_text {
     char bytes[N] = {};  // the converted text, zero-padded (it is never longer than its UTF-8)
@@ -23,14 +25,10 @@ struct cp1251_text {
                 throw "a character that is neither ASCII nor a Cyrillic letter";
             unsigned cp = (c & 0x1F) << 6 | (utf8[i + 1] & 0x3F);
             i += 2;
-            if (cp >= 0x410 && cp <= 0x44F)
-                bytes[out++] = char(0xC0 + (cp - 0x410));  // А..я are C0..FF in order
-            else if (cp == 0x401)
-                bytes[out++] = char(0xA8);  // Ё
-            else if (cp == 0x451)
-                bytes[out++] = char(0xB8);  // ё
-            else
+            // The fonts draw the Cyrillic letters of the upper half: А..я, Ё and ё.
+            if (!((cp >= 0x410 && cp <= 0x44F) || cp == 0x401 || cp == 0x451))
                 throw "a character that is neither ASCII nor a Cyrillic letter";
+            bytes[out++] = char(plat_cp1251_byte(cp));
         }
     }
 };

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/common/plat_keys.h"
+#include "platform/plat_cp1251.h"
 #include "shell/console.h"
 #include "shell/settings.h"
 #include "world/levels.h"
