@@ -26,17 +26,8 @@ uint8_t* worm_cell_at(const plane* p, uint16_t col, uint16_t row) {
     return &off_map_cell;
 }
 
-// The crossing, the remap and the whole step are the movers' rule of render/step.h, which
-// the level checker walks with too.
-void edge_cross(uint8_t edge, uint16_t k, worm_pos* p) {
-    step_pos q{p->plane, p->col, p->row};
-    if (step_cross(built_scene, edge, k, &q)) p->plane = q.p, p->col = q.col, p->row = q.row;
-}
-
-void dir_remap(uint8_t before, uint8_t after, uint8_t* d) {
-    step_remap(before, after, d);
-}
-
+// The whole step is the movers' rule of render/step.h, which the level checker walks with
+// too.
 void worm_move(worm_pos* p, uint8_t* d) {
     step_pos q{p->plane, p->col, p->row};
     step_take(built_scene, cell_map, cell_map ? cell_count : 0, &q, d);

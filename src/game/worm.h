@@ -23,8 +23,6 @@ void worm_head_step();
 // plane's first cell heading 1), then the set-up's one head step, so it covers two cells.
 void worm_start(scene* s);
 void worm_tail_step();
-void edge_cross(uint8_t edge, uint16_t k, worm_pos* p);
-void dir_remap(uint8_t before, uint8_t after, uint8_t* d);
 obj* worm_place_random(const obj* tpl);
 void worm_charge_relocate(int erase);
 void worm_retract();
