@@ -14,7 +14,7 @@
 #include "video/video.h"
 
 const uint8_t keys_defaults[12] = {0x48, 0x4D, 0x50, 0x4B, 0x48, 0x4D,
-                                  0x50, 0x4B, 0x48, 0x4D, 0x50, 0x4B};
+                                   0x50, 0x4B, 0x48, 0x4D, 0x50, 0x4B};
 
 const char* const keys_names[KEY_NAMES] = {
     "<none>",   "[esc]",   "1",      "2",       "3",      "4",       "5",        "6",      "7",
