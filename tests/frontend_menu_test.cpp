@@ -9,6 +9,7 @@
 #include "frontend/menu.h"
 #include "frontend/pages.h"
 #include "frontend/redefine.h"
+#include "shell/keymap.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/hl_keys.h"
 #include "sound/sound.h"
@@ -501,9 +502,9 @@ TEST_F(Menu, KeyNamesCoverEveryScanCode) {
         {0x39, "[space]"}, {0x44, "F10"},   {0x4A, "- grey"},   {0x51, "[pgdn]"},   {0x53, "[del]"},
         {0x57, "F11"},     {0x58, "F12"},   {0x54, "[key 54]"}, {0xFF, "[key FF]"},
     };
-    for (const auto& c : cases) EXPECT_STREQ(keys_name(c.scan), c.name) << int(c.scan);
-    for (int s = 0; s < KEY_NAMES; s++) EXPECT_NE(keys_names[s], nullptr) << s;
-    EXPECT_STREQ(keys_names[KEY_NAMES - 1], "[del]");
+    for (const auto& c : cases) EXPECT_STREQ(key_name(c.scan), c.name) << int(c.scan);
+    for (int s = 0; s < KEY_NAMES; s++) EXPECT_NE(key_names[s], nullptr) << s;
+    EXPECT_STREQ(key_names[KEY_NAMES - 1], "[del]");
 }
 
 TEST_F(Menu, RedefinitionStoresEachStepsKeyInItsSlot) {
@@ -525,7 +526,7 @@ TEST_F(Menu, RedefinitionStoresEachStepsKeyInItsSlot) {
          std::vector<uint8_t>(12, ESC)},
         {"Esc at the end restores the arrows",
          {steps, steps + 12},
-         {keys_defaults, keys_defaults + 12}},
+         {key_defaults, key_defaults + 12}},
         {"text typed without a key binds nothing",
          {0, 0x10, 0x11, 0, 0, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B},
          {expect, expect + 12}},

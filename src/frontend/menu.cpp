@@ -7,6 +7,7 @@
 
 #include "frontend/pages.h"
 #include "frontend/redefine.h"
+#include "shell/keymap.h"
 #include "shell/keyboard.h"
 #include "shell/settings.h"
 #include "sound/sound.h"

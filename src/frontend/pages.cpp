@@ -8,6 +8,7 @@
 #include "frontend/help.h"
 #include "frontend/hiscore.h"
 #include "frontend/redefine.h"
+#include "shell/keymap.h"
 #include "frontend/songs.h"
 #include "game/game.h"
 #include "platform/platform.h"

@@ -1,4 +1,4 @@
-// The key redefinition: the twelve steps over the cube picture and the names of the keys.
+// The key redefinition: the twelve steps over the cube picture.
 #include "frontend/redefine.h"
 
 #include <cstdio>
@@ -7,51 +7,12 @@
 #include "archive/rhf.h"
 #include "platform/platform.h"
 #include "shell/keyboard.h"
+#include "shell/keymap.h"
 #include "shell/settings.h"
 #include "shell/timer.h"
 #include "video/bind.h"
 #include "video/text.h"
 #include "video/video.h"
-
-const uint8_t keys_defaults[12] = {0x48, 0x4D, 0x50, 0x4B, 0x48, 0x4D,
-                                   0x50, 0x4B, 0x48, 0x4D, 0x50, 0x4B};
-
-const char* const keys_names[KEY_NAMES] = {
-    "<none>",   "[esc]",   "1",      "2",       "3",      "4",       "5",        "6",      "7",
-    "8",        "9",       "0",      "-",       "=",      "[bs]",    "[tab]",    "Q",      "W",
-    "E",        "R",       "T",      "Y",       "U",      "I",       "O",        "P",      "[",
-    "]",        "[enter]", "[ctrl]", "A",       "S",      "D",       "F",        "G",      "H",
-    "J",        "K",       "L",      ";",       "'",      "`",       "[lshift]", "\\",     "Z",
-    "X",        "C",       "V",      "B",       "N",      "M",       ",",        ".",      "/",
-    "[rshift]", "[prscr]", "[alt]",  "[space]", "[caps]", "F1",      "F2",       "F3",     "F4",
-    "F5",       "F6",      "F7",     "F8",      "F9",     "F10",     "[num]",    "[scrl]", "[home]",
-    "[up]",     "[pgup]",  "- grey", "[left]",  "5 num",  "[right]", "+ grey",   "[end]",  "[down]",
-    "[pgdn]",   "[ins]",   "[del]",
-};
-
-const char* keys_name(uint8_t scan) {
-    if (scan < KEY_NAMES) return keys_names[scan];
-    switch (scan) {
-        case 0x56:
-            return "[<>]";
-        case 0x57:
-            return "F11";
-        case 0x58:
-            return "F12";
-        case 0x5B:
-            return "[lwin]";
-        case 0x5C:
-            return "[rwin]";
-        case 0x5D:
-            return "[menu]";
-        default:
-            break;
-    }
-    // Any other key still gets a name that tells it apart.
-    static char name[12];
-    std::snprintf(name, sizeof name, "[key %02X]", unsigned(scan));
-    return name;
-}
 
 struct redefine_text {
     const char* label;
@@ -116,12 +77,12 @@ void keys_redefine() {
             }
         } while (msg_poll() == 0 || last_scan == 0);
         pen_color = 166;
-        v_puts(keys_name(last_scan));
+        v_puts(key_name(last_scan));
         key_map[r.slot] = last_scan;
         arrow_draw(r, redefine_steps[step].image);
     }
     pen_color = 163;
     v_text(432, 440, 0, "[enter]: OK  [esc]: reset");
     key_wait();
-    if (last_scan == SC_ESC) std::memcpy(key_map, keys_defaults, sizeof keys_defaults);
+    if (last_scan == SC_ESC) std::memcpy(key_map, key_defaults, sizeof key_defaults);
 }
