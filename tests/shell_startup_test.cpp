@@ -156,4 +156,20 @@ TEST(ShellStartup, CommandLineNoticesFollowTheArchiveStepsAndCloseSavesNothing) 
     EXPECT_FALSE(fs::exists(box.run / "tq.cfg"));
 }
 
+// A machine whose periodic timer cannot be started: the step after sound says so and the
+// program ends with status 1 at the key, before the display is set up.
+TEST(ShellStartup, ATimerThatCannotStartEndsTheProgram) {
+    fs::path archive = fs::path(TQ_BIN_DIR) / "tq.rhf";
+    if (!fs::exists(archive)) GTEST_SKIP() << "no packed archive at " << archive;
+    sandbox box;
+    fs::copy_file(archive, box.run / "tq.rhf");
+    std::string log;
+    EXPECT_EQ(box.start("5 key 0x1C\n", "-nosound", log, "--no-timer"), 1);
+    const std::string end = ". processing levels...OK\n! timer_start failed\n" + exit_prompt;
+    ASSERT_GE(log.size(), end.size()) << log;
+    EXPECT_EQ(log.substr(log.size() - end.size()), end) << log;
+    EXPECT_EQ(tq_printed(sandbox::slurp(box.run / "err.txt")), "tqworm: timer_start failed\n");
+    EXPECT_FALSE(fs::exists(box.run / "tq.cfg"));
+}
+
 }  // namespace

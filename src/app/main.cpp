@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <string>
 
 #include "app/app.h"
@@ -245,11 +246,47 @@ static void vis_scope(uint32_t x, uint32_t y) {
     menu_scope(uint16_t(x), uint16_t(y));
 }
 
+// Memory ran out where the game cannot go on: its message where the player looks (the
+// start-up log until the display is up, then the screen) and on standard error; a key ends
+// the program with status 1, the way every fatal error ends.
+[[noreturn]] static void app_out_of_memory() {
+    try {
+        if (!main_window) {
+            std::fputs("tqworm: out of memory\n", stderr);
+            plat_exit(1);
+        }
+        if (!video_ready) fatal_error("! out of memory\n");
+        std::fputs("tqworm: out of memory\n", stderr);
+        fatal_pending = 1;
+        v_clear();
+        v_set_palette(v_palette);
+        game_title_page("OUT OF MEMORY", "! out of memory\nthe game cannot go on", 320);
+        key_flush_wait();
+        app_shutdown();
+    } catch (const std::bad_alloc&) {
+        // Not even the message could be shown.
+        std::fputs("tqworm: out of memory\n", stderr);
+        plat_exit(1);
+    }
+}
+
+static int app_main(const char* cmd_line);
+
 int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_cmd) {
     (void)instance;
     (void)prev_instance;
     (void)show_cmd;  // the backend shows its window as it opens it
     if (!cmd_line) cmd_line = "";
+    // Out of memory anywhere on the main thread: the standard library's allocations throw;
+    // the game's own (new (std::nothrow)) are checked where they are made.
+    try {
+        return app_main(cmd_line);
+    } catch (const std::bad_alloc&) {
+        app_out_of_memory();
+    }
+}
+
+static int app_main(const char* cmd_line) {
 
     // --help and --version answer before any window opens.
     if (uint8_t info = cmdline_info(cmd_line)) {
@@ -275,6 +312,7 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
     uint8_t archive_place = ARCHIVE_MISSING;
     const std::string archive = archive_path(&archive_place);
     if (rhf_open(archive.c_str()) == 0) {
+        if (rhf_nomem) fatal_error("! out of memory\n");
         std::FILE* f = std::fopen(archive.c_str(), "rb");
         int why = errno;
         if (f) std::fclose(f);
@@ -288,6 +326,7 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
     con_print(". rhf_open OK\n");
     uint32_t not_read = rhf_load();
     rhf_close();
+    if (not_read != 0 && rhf_nomem) fatal_error("! out of memory\n");
     if (not_read != 0) {
         char why[96];
         std::snprintf(why, sizeof why, "cut short or damaged: %u of %u entries cannot be read",

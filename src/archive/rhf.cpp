@@ -11,6 +11,7 @@ uint32_t rhf_data_size = 0;
 uint16_t rhf_count = 0;
 rhf_entry* rhf_dir = nullptr;
 uint8_t* rhf_data = nullptr;
+uint8_t rhf_nomem = 0;
 
 static std::FILE* rhf_file = nullptr;
 static uint32_t rhf_data_pos = 0;  // D: file offset of the data area
@@ -61,6 +62,7 @@ uint32_t rhf_open(const char* file_name) {
 
 uint32_t rhf_open_stream(std::FILE* f) {
     rhf_forget();
+    rhf_nomem = 0;
     rhf_file = f;
     if (!rhf_file) return 0;
     char sig[6];
@@ -75,7 +77,10 @@ uint32_t rhf_open_stream(std::FILE* f) {
     if (std::fseek(rhf_file, 20, SEEK_SET) != 0) return rhf_refuse();
 
     rhf_entry* dir = new (std::nothrow) rhf_entry[count];
-    if (!dir) return rhf_refuse();
+    if (!dir) {
+        rhf_nomem = 1;
+        return rhf_refuse();
+    }
     uint64_t total = 0;
     for (uint16_t i = 0; i < count; ++i) {
         uint8_t raw[sizeof(rhf_entry)];
@@ -134,7 +139,10 @@ uint32_t rhf_load() {
 
     delete[] rhf_data;
     rhf_data = new (std::nothrow) uint8_t[rhf_data_size ? rhf_data_size : 1];
-    if (!rhf_data) return rhf_data_size ? rhf_data_size : 1;
+    if (!rhf_data) {
+        rhf_nomem = 1;
+        return rhf_data_size ? rhf_data_size : 1;
+    }
     uint16_t done = 0;
     for (; done < rhf_count; ++done) {
         const rhf_entry& e = rhf_dir[done];

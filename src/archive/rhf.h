@@ -17,6 +17,8 @@ extern uint32_t rhf_data_size;  // bytes of rhf_data
 extern uint16_t rhf_count;      // entries of rhf_dir
 extern rhf_entry* rhf_dir;      // the directory as loaded
 extern uint8_t* rhf_data;       // every entry's bytes, at its offset
+// Set when rhf_open or rhf_load failed for want of memory, not for the file.
+extern uint8_t rhf_nomem;
 
 uint32_t rhf_open(const char* file_name);
 // The same on a stream opened by the caller (a file, or memory for the fuzz target);

@@ -72,19 +72,24 @@ static void wait_key_animating() {
     while (!msg_poll()) draw_objs_animate();
 }
 
+void game_title_page(const char* title, const char* text, uint32_t line_width) {
+    v_bigtext(256, 128, 26, title);
+    pen_color = 163;
+    pen_x = 256;
+    pen_y = 158;
+    pen_w = line_width;
+    v_hline();
+    if (text) v_text(256, 164, 18, text);
+}
+
 // The level's cell map could not be allocated: the builder's message, which went to the
 // console hidden since start-up, on the screen and on standard error; a key goes back to
 // the menu.
 static void level_no_memory() {
     std::fprintf(stderr, "tqworm: level %d \"%.31s\": error allocating plane/span data\n",
                  int(cur_scene - scene_table) + 1, cur_scene->name);
-    v_bigtext(256, 128, 26, "OUT OF MEMORY");
-    pen_color = 163;
-    pen_x = 256;
-    pen_y = 158;
-    pen_w = 320;
-    v_hline();
-    v_text(256, 164, 18, "! error allocating plane/span data\nthe level cannot be played");
+    game_title_page("OUT OF MEMORY", "! error allocating plane/span data\nthe level cannot be played",
+                    320);
     key_flush_wait();
 }
 
@@ -101,13 +106,7 @@ static bool level_title() {
     if (!cell_map || cur_scene->plane_count == 0) return false;
     char name[33] = {};
     std::memcpy(name, cur_scene->name, 32);
-    v_bigtext(256, 128, 26, name);
-    pen_color = 163;
-    pen_x = 256;
-    pen_y = 158;
-    pen_w = 384;
-    v_hline();
-    if (cur_scene->brief) v_text(256, 164, 18, cur_scene->brief);
+    game_title_page(name, cur_scene->brief, 384);
     key_flush_wait();
     return true;
 }

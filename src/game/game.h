@@ -36,3 +36,6 @@ extern void (*game_end_hook)();
 void play_game();
 // Palette entry 250 takes entry 234's colour for the fades between screens.
 void game_palette_250_from_234();
+// A level title's layout: the title in the big font at (256, 128), a line of line_width
+// pixels under it, the text (if any) in the small font below.
+void game_title_page(const char* title, const char* text, uint32_t line_width);

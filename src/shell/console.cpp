@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/platform.h"
@@ -103,12 +104,16 @@ void fatal_error_why(const char* text, const char* why) {
 }
 
 void fatal_error(const char* text) {
-    // "\n! rhf_open failed\n" says "rhf_open failed" on standard error.
-    std::string why = text;
-    size_t from = why.find_first_not_of("\n! ");
-    why.erase(0, from == std::string::npos ? why.size() : from);
-    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
-    fatal_error_why(text, why.c_str());
+    // "\n! rhf_open failed\n" says "rhf_open failed" on standard error. Nothing here
+    // allocates, so that it also serves when memory has run out.
+    const char* from = text + std::strspn(text, "\n! ");
+    size_t n = std::strlen(from);
+    while (n > 0 && (from[n - 1] == '\n' || from[n - 1] == ' ')) n--;
+    char why[256];
+    if (n >= sizeof why) n = sizeof why - 1;
+    std::memcpy(why, from, n);
+    why[n] = 0;
+    fatal_error_why(text, why);
 }
 
 void soft_error(const char* text) {

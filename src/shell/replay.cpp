@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "platform/platform.h"
 #include "shell/keyboard.h"
@@ -497,6 +498,18 @@ uint32_t rp_now() {
     return rp_mode == RP_OFF ? ticks.load() : rp_clock;
 }
 
+// Runs a step of the recorder; when memory runs out the game goes on unrecorded, as after
+// an overflow (a record is an extra, not worth ending the game for).
+template <typename F>
+static void rec_guard(F step) {
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        rec_overflow = 1;
+        rec_more_keys.clear();
+    }
+}
+
 void rp_game_begin(const rp_header& start) {
     rp_clock = rp_start = ticks.load();
     for (rp_shot& s : rp_shots) s.done = 0;
@@ -515,11 +528,11 @@ void rp_game_begin(const rp_header& start) {
     std::memcpy(h.key_map, key_map, sizeof h.key_map);
     h.step_delay = step_delay;
     h.rnd_state = rnd_state;
-    rec.events.reserve(4096);
     rec_idle = 0;
     rec_key_count = 0;
     rec_more_keys.clear();
     rec_overflow = 0;
+    rec_guard([] { rec.events.reserve(4096); });
 }
 
 void rp_note_key(uint8_t down, uint8_t scan) {
@@ -531,7 +544,7 @@ void rp_note_key(uint8_t down, uint8_t scan) {
         rec_keys[0][rec_key_count] = down;
         rec_keys[1][rec_key_count] = scan;
     } else {
-        rec_more_keys.push_back(uint16_t(down << 8 | scan));
+        rec_guard([=] { rec_more_keys.push_back(uint16_t(down << 8 | scan)); });
     }
     rec_key_count++;
 }
@@ -560,6 +573,8 @@ static void rec_put_key(rp_out& o, uint8_t down, uint8_t scan) {
     }
 }
 
+static void rec_unit_put(uint8_t kind, uint32_t delta, uint32_t keys);
+
 void rp_unit_end(uint8_t kind) {
     if (rp_mode != RP_RECORD) return;
     rp_take_shots();
@@ -573,6 +588,11 @@ void rp_unit_end(uint8_t kind) {
         rec_more_keys.clear();
         return;
     }
+    rec_guard([=] { rec_unit_put(kind, delta, keys); });
+}
+
+// The unit's bytes: a run of idle polls first, then the unit with its keys.
+static void rec_unit_put(uint8_t kind, uint32_t delta, uint32_t keys) {
     // An empty poll that the clock did not move changes nothing and is left out.
     if (kind == RP_UNIT_POLL && keys == 0) {
         if (delta == 0) return;
@@ -710,7 +730,7 @@ uint8_t rp_game_end(uint8_t end, uint32_t score, uint16_t level, uint32_t steps)
         return mode;
     }
     if (mode != RP_RECORD) return mode;
-    rec_flush_idle();
+    rec_guard(rec_flush_idle);
     rec.tail.end = end;
     rec.tail.score = score;
     rec.tail.level = level;
@@ -721,8 +741,12 @@ uint8_t rp_game_end(uint8_t end, uint32_t score, uint16_t level, uint32_t steps)
     rec = rp_record{};
     rp_last_ready = 1;
     if (rp_autosave) {
-        std::vector<uint8_t> bytes = rp_bytes(rp_last);
-        settings_save_file(RP_LAST_FILE, bytes.data(), bytes.size());
+        // Without the memory for its bytes the game is kept here but not written.
+        try {
+            std::vector<uint8_t> bytes = rp_bytes(rp_last);
+            settings_save_file(RP_LAST_FILE, bytes.data(), bytes.size());
+        } catch (const std::bad_alloc&) {
+        }
     }
     return mode;
 }

@@ -41,7 +41,9 @@ uint8_t cmdline_report = 0;
 // Where "tq.cfg" is kept: the current directory until settings_locate says otherwise.
 static std::string settings_dir;  // "" for the current directory
 static std::string settings_name = "tq.cfg";
-static std::string settings_why = "the game has not looked for its archive yet";
+// Empty until settings_locate: a string set before main would allocate where running out of
+// memory can only abort.
+static std::string settings_why;
 static const uint8_t absolute_mark[4] = {'A', 'B', 'S', 'O'};
 
 bool file_exists(const char* path) {
@@ -79,7 +81,8 @@ const char* settings_path() {
 }
 
 const char* settings_reason() {
-    return settings_why.c_str();
+    return settings_why.empty() ? "the game has not looked for its archive yet"
+                                : settings_why.c_str();
 }
 
 // Makes the folder and its missing parents (like mkdir -p); false when it cannot be made.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,22 @@ constexpr int PLAT_CON_H = 480;
 constexpr uint32_t PLAT_CON_BG = 0xC0C0C0;
 
 struct plat_con_surface {
-    std::vector<uint32_t> px = std::vector<uint32_t>(PLAT_CON_W * PLAT_CON_H, PLAT_CON_BG);
+    // Sized by plat_con_surface_size on first use, not by a constructor: a backend's global
+    // surface that allocated before main could only abort when memory is short.
+    std::vector<uint32_t> px;
     bool dirty = true;
 };
+
+// Gives the surface its pixels, all light grey, unless it has them (std::bad_alloc when
+// memory is short). Every backend's plat_con_target and the readers of px call it.
+inline void plat_con_surface_size(plat_con_surface& s) {
+    if (s.px.empty()) s.px.assign(size_t(PLAT_CON_W) * PLAT_CON_H, PLAT_CON_BG);
+}
 
 // Pixels outside the client area are clipped, as a window clips them.
 inline void plat_con_surface_pixel(plat_con_surface& s, int x, int y, uint32_t rgb) {
     if (x < 0 || y < 0 || x >= PLAT_CON_W || y >= PLAT_CON_H) return;
+    plat_con_surface_size(s);
     s.px[y * PLAT_CON_W + x] = rgb & 0xFFFFFF;
     s.dirty = true;
 }
@@ -46,14 +56,15 @@ inline void plat_con_surface_fill_bg(plat_con_surface& s, int left, int top, int
     if (top < 0) top = 0;
     if (right > PLAT_CON_W) right = PLAT_CON_W;
     if (bottom > PLAT_CON_H) bottom = PLAT_CON_H;
+    plat_con_surface_size(s);
     for (int y = top; y < bottom; y++)
         for (int x = left; x < right; x++) s.px[y * PLAT_CON_W + x] = PLAT_CON_BG;
     s.dirty = true;
 }
 
-// Copies through a temporary block, so overlapping source and destination (the
-// console's scroll) behave like a block transfer. Only pixels whose source and
-// destination both lie inside the surface move.
+// A block transfer: overlapping source and destination (the console's scroll) behave as if
+// copied through a temporary block, without one (rows in the order that reads each before
+// it is written). Only pixels whose source and destination both lie inside the surface move.
 inline void plat_con_surface_copy(plat_con_surface& s, int sx, int sy, int width, int height,
                                   int dx, int dy) {
     auto lo = [](int64_t a, int64_t b) { return a < b ? a : b; };
@@ -63,14 +74,13 @@ inline void plat_con_surface_copy(plat_con_surface& s, int sx, int sy, int width
     int64_t y0 = hi(0, hi(-int64_t(sy), -int64_t(dy)));
     int64_t y1 = lo(height, lo(PLAT_CON_H - int64_t(sy), PLAT_CON_H - int64_t(dy)));
     if (x0 >= x1 || y0 >= y1) return;
+    plat_con_surface_size(s);
     size_t w = size_t(x1 - x0), h = size_t(y1 - y0);
-    std::vector<uint32_t> block(w * h);
-    for (size_t y = 0; y < h; y++)
-        for (size_t x = 0; x < w; x++)
-            block[y * w + x] = s.px[(sy + y0 + y) * PLAT_CON_W + (sx + x0 + x)];
-    for (size_t y = 0; y < h; y++)
-        for (size_t x = 0; x < w; x++)
-            s.px[(dy + y0 + y) * PLAT_CON_W + (dx + x0 + x)] = block[y * w + x];
+    for (size_t i = 0; i < h; i++) {
+        size_t y = dy > sy ? h - 1 - i : i;
+        std::memmove(&s.px[(dy + y0 + y) * PLAT_CON_W + (dx + x0)],
+                     &s.px[(sy + y0 + y) * PLAT_CON_W + (sx + x0)], w * sizeof(uint32_t));
+    }
     s.dirty = true;
 }
 

@@ -35,6 +35,8 @@ void hl_set_max_ticks(uint32_t n);
 void hl_set_calendar_time(uint32_t seconds);
 // 0: the machine has no audio device (plat_sound_open fails). 1 at start.
 void hl_set_sound_device(int present);
+// 0: the periodic timer cannot be started (plat_timer_start fails). 1 at start.
+void hl_set_timer_device(int present);
 uint32_t hl_virtual_ticks();
 
 // Display state as the program left it.

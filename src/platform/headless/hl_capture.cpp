@@ -5,6 +5,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <new>
 #include <cstring>
 #include <memory>
 
@@ -187,6 +188,7 @@ hl_rgb_image hl_console_image() {
     img.width = PLAT_CON_W;
     img.height = PLAT_CON_H;
     img.rgb.resize(size_t(PLAT_CON_W) * PLAT_CON_H * 3);
+    plat_con_surface_size(hl.console);
     for (size_t i = 0; i < hl.console.px.size(); i++) {
         uint32_t c = hl.console.px[i];
         img.rgb[3 * i] = uint8_t(c >> 16);
@@ -238,17 +240,34 @@ bool hl_wav_write(const std::string& path, const std::vector<uint8_t>& samples, 
 }
 
 void hl_flush_captures() {
-    auto fail = [](const std::string& p) {
-        std::fprintf(stderr, "tqworm-headless: cannot write %s\n", p.c_str());
+    auto fail = [](const std::string& p, const char* why) {
+        std::fprintf(stderr, "tqworm-headless: cannot write %s%s\n", p.c_str(), why);
     };
     if (!hl.log_path.empty()) {
         file_ptr f(std::fopen(hl.log_path.c_str(), "wb"));
         if (!f || std::fwrite(hl.log.data(), 1, hl.log.size(), f.get()) != hl.log.size() ||
             std::fflush(f.get()) != 0)
-            fail(hl.log_path);
+            fail(hl.log_path, "");
+        else if (hl.log_short)
+            fail(hl.log_path, " whole: out of memory, the end of the log is missing");
     }
-    if (!hl.console_path.empty() && !hl_write_console_png(hl.console_path)) fail(hl.console_path);
-    if (!hl.wav_path.empty() && !hl_wav_write(hl.wav_path, hl.played, 44100)) fail(hl.wav_path);
+    // The end of a run must not fail for the captures: without the memory for one, it is
+    // not written, and that is said.
+    try {
+        if (!hl.console_path.empty() && !hl_write_console_png(hl.console_path))
+            fail(hl.console_path, "");
+    } catch (const std::bad_alloc&) {
+        fail(hl.console_path, ": out of memory");
+    }
+    try {
+        bool wav = !hl.wav_path.empty();
+        if (wav && !hl_wav_write(hl.wav_path, hl.played, 44100))
+            fail(hl.wav_path, "");
+        else if (wav && hl.played_short)
+            fail(hl.wav_path, " whole: out of memory, the end of the sound is missing");
+    } catch (const std::bad_alloc&) {
+        fail(hl.wav_path, ": out of memory");
+    }
 }
 
 void hl_set_log_path(const std::string& path) {

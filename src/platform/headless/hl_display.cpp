@@ -14,7 +14,14 @@ plat_con_surface& plat_con_target() {
 }
 
 void plat_con_log(const char* text) {
-    if (text) hl.log += text;
+    // The log is a capture: without the memory for more of it the game goes on, and the
+    // runner says at the end that the log is cut short.
+    if (!text || hl.log_short) return;
+    try {
+        hl.log += text;
+    } catch (const std::bad_alloc&) {
+        hl.log_short = true;
+    }
 }
 
 // ---- Display ---------------------------------------------------------------------------

@@ -350,16 +350,24 @@ bool hl_load_script(const std::string& path, std::string& err) {
     // Parse everything first, so a bad line queues nothing.
     std::vector<hl_parsed> lines;
     std::string line;
-    for (int n = 1; std::getline(in, line); n++) {
-        std::string body = hl_trim(hl_strip_comment(line));
-        if (body.empty()) continue;
-        hl_parsed p;
-        std::string why;
-        if (!hl_parse_line(body, p, why)) {
-            err = path + ":" + std::to_string(n) + ": " + why;
-            return false;
+    // A stream swallows what goes wrong inside getline and just stops, which would cut the
+    // script short without a word: a read error says so, running out of memory throws on.
+    in.exceptions(std::ios::badbit);
+    try {
+        for (int n = 1; std::getline(in, line); n++) {
+            std::string body = hl_trim(hl_strip_comment(line));
+            if (body.empty()) continue;
+            hl_parsed p;
+            std::string why;
+            if (!hl_parse_line(body, p, why)) {
+                err = path + ":" + std::to_string(n) + ": " + why;
+                return false;
+            }
+            lines.push_back(std::move(p));
         }
-        lines.push_back(std::move(p));
+    } catch (const std::ios_base::failure&) {
+        err = "cannot read script " + path;
+        return false;
     }
     for (const hl_parsed& p : lines) {
         const std::string& ev = p.event;

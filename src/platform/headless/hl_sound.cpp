@@ -1,6 +1,7 @@
 // The headless backend's sound device: a ring that plays HL_SAMPLES_PER_TICK samples at
 // each virtual tick.
 #include <cstring>
+#include <new>
 
 #include "platform/headless/headless.h"
 #include "platform/headless/hl_state.h"
@@ -10,7 +11,11 @@
 
 uint32_t plat_sound_open(uint32_t rate) {
     if (!hl.sound_present || rate == 0) return 0;
-    hl.ring.assign(PLAT_SOUND_RING_BYTES, 128);
+    try {
+        hl.ring.assign(PLAT_SOUND_RING_BYTES, 128);
+    } catch (const std::bad_alloc&) {
+        return 0;  // the device cannot be opened: the game plays without sound
+    }
     hl.play_pos = 0;
     hl.sound_open = true;
     return PLAT_SOUND_RING_BYTES;
@@ -40,15 +45,26 @@ uint32_t plat_wave_volume_get() {
 }
 void plat_wave_volume_set(uint32_t volume) {
     hl.wave_volume = volume;
-    hl.wave_sets.push_back(volume);
+    // Only a record for the tests; shutdown calls this, where nothing may throw.
+    try {
+        hl.wave_sets.push_back(volume);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void hl_sound_advance(uint32_t n) {
     if (!hl.sound_open) return;
     // Only a run that writes the capture keeps it (a long run would hold megabytes).
-    bool keep = !hl.wav_path.empty();
+    bool keep = !hl.wav_path.empty() && !hl.played_short;
     for (uint32_t i = 0; i < n; i++) {
-        if (keep) hl.played.push_back(hl.ring[hl.play_pos]);
+        if (keep) {
+            try {
+                hl.played.push_back(hl.ring[hl.play_pos]);
+            } catch (const std::bad_alloc&) {
+                hl.played_short = true;
+                keep = false;
+            }
+        }
         hl.play_pos = (hl.play_pos + 1) % PLAT_SOUND_RING_BYTES;
     }
 }

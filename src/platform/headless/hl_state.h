@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,12 +35,30 @@ struct hl_rgb_image {
     std::vector<uint8_t> rgb;
 };
 
+// The message queue, read from head on: a deque would allocate as the global state is
+// constructed, before main, where running out of memory could only abort.
+struct hl_msg_queue {
+    std::vector<plat_msg> msgs;
+    size_t head = 0;
+
+    bool empty() const { return head == msgs.size(); }
+    void push_back(const plat_msg& m) { msgs.push_back(m); }
+    plat_msg pop_front() {
+        plat_msg m = msgs[head++];
+        if (head == msgs.size()) {
+            msgs.clear();
+            head = 0;
+        }
+        return m;
+    }
+};
+
 struct hl_state {
     bool window_open = false;
     std::string title;
     int cursor_shown = 1;
 
-    std::deque<plat_msg> queue;
+    hl_msg_queue queue;
     // Scripted input by virtual tick; a multimap keeps the order of queueing per tick.
     std::multimap<uint32_t, hl_event> script;
     uint8_t shift_keys = 0;  // bit 0 left shift held, bit 1 right shift held
@@ -53,6 +70,7 @@ struct hl_state {
     bool touch_only = false;  // what plat_touch_only reports
     uint32_t calendar = 0;
 
+    bool timer_present = true;  // false: plat_timer_start fails
     bool timer_running = false;
     uint32_t timer_period = 0;
     void (*timer_tick)() = nullptr;
@@ -63,8 +81,10 @@ struct hl_state {
     uint8_t palette[1024] = {};
 
     std::string log;
+    bool log_short = false;  // memory ran out for more of the log
     std::string log_path, console_path, wav_path;
     std::vector<uint8_t> played;  // every sample the sound device played
+    bool played_short = false;    // memory ran out for more of them
 
     bool sound_present = true;  // false: a machine without an audio device
     bool sound_open = false;

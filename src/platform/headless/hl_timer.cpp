@@ -1,13 +1,18 @@
 // The headless backend's tick timer: its callback runs on the main thread at each
 // virtual tick (hl_advance), which the waits move on.
+#include "platform/headless/headless.h"
 #include "platform/headless/hl_state.h"
 
 int plat_timer_start(uint32_t period_ms, void (*tick)()) {
-    if (!tick || period_ms == 0) return 0;
+    if (!tick || period_ms == 0 || !hl.timer_present) return 0;
     hl.timer_period = period_ms;
     hl.timer_tick = tick;
     hl.timer_running = true;
     return 1;
+}
+
+void hl_set_timer_device(int present) {
+    hl.timer_present = present != 0;
 }
 
 void plat_timer_stop() {

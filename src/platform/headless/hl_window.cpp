@@ -66,8 +66,7 @@ void plat_cursor_show(int show) {
 int plat_msg_take(plat_msg* m) {
     hl_deliver_due();
     if (hl.queue.empty()) return 0;
-    *m = hl.queue.front();
-    hl.queue.pop_front();
+    *m = hl.queue.pop_front();
     return 1;
 }
 

@@ -2,6 +2,7 @@
 // (script, clock, captures) and hands the game words to WinMain.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ static void hl_usage(FILE* to) {
     std::fprintf(to,
                  "usage: tqworm-headless [--script FILE] [--max-ticks N] [--time SECONDS]\n"
                  "                       [--log FILE] [--console FILE.png] [--wav FILE]\n"
-                 "                       [--no-audio] [--replay FILE.tqr [--verify]\n"
+                 "                       [--no-audio] [--no-timer] [--replay FILE.tqr [--verify]\n"
                  "                       [--replay-shot TICK FILE.png]...]\n"
                  "                       [-- game words]\n");
 }
@@ -45,7 +46,20 @@ static bool hl_parse_u32(const char* s, uint32_t* out) {
     return true;
 }
 
+static int hl_main(int argc, char** argv);
+
 int main(int argc, char** argv) {
+    // The game handles running out of memory itself (WinMain); this is the runner's own:
+    // its options, the script and the command line it hands on.
+    try {
+        return hl_main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("tqworm-headless: out of memory\n", stderr);
+        return 1;
+    }
+}
+
+static int hl_main(int argc, char** argv) {
     std::vector<const char*> game{argv[0]};
     std::string script;
     std::string replay;
@@ -64,6 +78,10 @@ int main(int argc, char** argv) {
         }
         if (opt == "--no-audio") {  // a machine without an audio device
             hl_set_sound_device(0);
+            continue;
+        }
+        if (opt == "--no-timer") {  // a machine whose periodic timer cannot be started
+            hl_set_timer_device(0);
             continue;
         }
         if (opt == "--verify") {  // the record as fast as it goes, and its outcome checked

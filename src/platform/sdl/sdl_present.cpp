@@ -174,6 +174,7 @@ void sdl_present_if_due() {
     } else if (con_texture) {
         if (!present_forced && !sdl_con.dirty) return;
         sdl_con.dirty = false;
+        plat_con_surface_size(sdl_con);
         if (!upload(con_texture, 0, DISP_H, nullptr, sdl_con.px.data())) return;
         show(con_texture);
     } else {

@@ -125,6 +125,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_frame() {
                            b.x1 - b.x0, b.y1 - b.y0);
     } else {
         con.dirty = false;
+        plat_con_surface_size(con);
         for (size_t i = 0; i < con.px.size(); i++) {
             uint32_t c = con.px[i];
             out[i] = 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
