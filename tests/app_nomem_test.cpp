@@ -39,9 +39,6 @@ tour_run run_tour(const std::filesystem::path& dir, unsigned long fail) {
 }
 
 TEST(OutOfMemory, EveryAllocationOfATourEndsWithTheMessageOrGoesOn) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the counting operator new is a test build of the native program";
-#endif
     temp_dir dir("tq_nomem");
     // The tour as it is without a failure: it reaches the hall of fame and the quit.
     tour_run whole = run_tour(dir / "0", 0);
