@@ -260,3 +260,49 @@ TEST(Replay, CutShortDamagedOrRandomBytesAreRefused) {
 }
 
 }  // namespace
+
+// A level script is named by its file alone, in at most 31 bytes cut before a character
+// that would not fit whole; names come back for a terminal as UTF-8, control characters and
+// stray bytes as '?'.
+TEST(Replay, NamesKeepTheFileAloneAndWholeCharacters) {
+    // Sixteen Cyrillic letters, two bytes each: the 31st byte is half of the last one.
+    const std::string sixteen = "абвгдежзийклмноп";
+    const struct {
+        std::string given, kept;
+    } cases[] = {
+        {"levels.txt", "levels.txt"},
+        {"dir/sub/levels.txt", "levels.txt"},
+#ifdef _WIN32
+        {"C:\\games\\my levels\\x.txt", "x.txt"},
+        {"D:x.txt", "x.txt"},
+        {"dir/sub\\x.txt", "x.txt"},
+#else
+        {"a\\b.txt", "a\\b.txt"},
+#endif
+        {sixteen, sixteen.substr(0, 30)},
+        {"/tmp/" + sixteen, sixteen.substr(0, 30)},
+        {"0123456789012345678901234567890123.txt", "0123456789012345678901234567890"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        rp_set_levels(RP_LEVELS_SCRIPT, 1, c.given.c_str());
+        EXPECT_EQ(std::string(rp_levels_name), c.kept);
+        EXPECT_EQ(rp_name_text(rp_levels_name, RP_NAME_SIZE), c.kept);
+    }
+    rp_set_levels(RP_LEVELS_ARCHIVE, 0x1234, nullptr);
+
+    const struct {
+        std::string bytes, shown;
+    } names[] = {
+        {"уровни.txt", "уровни.txt"},
+        {"mine\x1b[2J.txt", "mine?[2J.txt"},
+        {"cut\xD0", "cut?"},                // a letter's first byte alone
+        {"\xC0\xAF\xFF.txt", "???.txt"},    // an overlong '/' and a byte no character has
+        {"\xC2\x85x", "??x"},               // a control character of the upper range
+        {"名前😀", "名前😀"},
+    };
+    for (const auto& n : names) EXPECT_EQ(rp_name_text(n.bytes.c_str(), 32), n.shown);
+    // The hall-of-fame name is in the game's Windows-1251.
+    EXPECT_EQ(rp_entry_text("\xC8\xE3\xF0\xEE\xEA \xB8\xA8", 32), "Игрок ёЁ");
+    EXPECT_EQ(rp_entry_text("TESTER\x07\x98", 32), "TESTER??");
+}

@@ -6,16 +6,6 @@
 #include "shell/replay.h"
 #include "tool.h"
 
-// Names from a file reach the terminal as printable characters only.
-static std::string printable(const char* s, size_t max) {
-    std::string r;
-    for (size_t i = 0; i < max && s[i]; i++) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        r += c >= 0x20 && c < 0x7F ? char(c) : '?';
-    }
-    return r;
-}
-
 static int run_replay_info(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: tqtool replay-info FILE.tqr\n");
@@ -30,11 +20,11 @@ static int run_replay_info(int argc, char** argv) {
     const rp_header& h = r.head;
     const rp_trailer& t = r.tail;
     std::printf("format: %u\n", unsigned(h.format));
-    std::printf("build: %s (%s)\n", printable(h.version, sizeof h.version).c_str(),
+    std::printf("build: %s (%s)\n", rp_name_text(h.version, sizeof h.version).c_str(),
                 h.build ? "tqworm110" : "tqworm");
     if (h.levels_kind == RP_LEVELS_SCRIPT)
         std::printf("levels: level script \"%s\", digest %016llx\n",
-                    printable(h.levels_name, RP_NAME_SIZE).c_str(),
+                    rp_name_text(h.levels_name, RP_NAME_SIZE).c_str(),
                     static_cast<unsigned long long>(h.levels_digest));
     else
         std::printf("levels: built-in (LEVELS.DAT), digest %016llx\n",
@@ -50,7 +40,7 @@ static int run_replay_info(int argc, char** argv) {
     std::printf("length: %u ticks (%u min %u s)\n", unsigned(t.clock), unsigned(t.clock / 6000),
                 unsigned(t.clock / 100 % 60));
     if (t.entry_name[0])
-        std::printf("hall of fame: %s\n", printable(t.entry_name, RP_NAME_SIZE).c_str());
+        std::printf("hall of fame: %s\n", rp_entry_text(t.entry_name, RP_NAME_SIZE).c_str());
     std::printf("events: %u key events in %u polls and waits, %zu bytes\n", unsigned(t.keys),
                 unsigned(t.units), r.events.size());
     return 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/plat_cp1251.h"
 #include "platform/platform.h"
 #include "shell/keyboard.h"
 #include "shell/settings.h"
@@ -64,9 +65,23 @@ void rp_set_levels(uint8_t kind, uint64_t digest, const char* name) {
     rp_levels_digest = digest;
     std::memset(rp_levels_name, 0, sizeof rp_levels_name);
     if (!name) return;
-    const char* base = std::strrchr(name, '/');
-    base = base ? base + 1 : name;
-    std::strncpy(rp_levels_name, base, sizeof rp_levels_name - 1);
+    // The file's name alone, without its folder.
+    const char* base = name;
+#ifdef _WIN32
+    const char* separators = "/\\:";
+#else
+    const char* separators = "/";
+#endif
+    for (const char* p = name; *p; p++) {
+        if (std::strchr(separators, *p)) base = p + 1;
+    }
+    // At most 31 bytes, cut before a character whose UTF-8 bytes would not all fit.
+    size_t n = std::strlen(base);
+    if (n > sizeof rp_levels_name - 1) {
+        n = sizeof rp_levels_name - 1;
+        while (n > 0 && (uint8_t(base[n]) & 0xC0) == 0x80) n--;
+    }
+    std::memcpy(rp_levels_name, base, n);
 }
 
 // ---- Bytes ----------------------------------------------------------------------------
@@ -390,11 +405,53 @@ bool rp_parse(const uint8_t* bytes, size_t n, rp_record& out, std::string& why) 
 
 // Letters, digits and punctuation only: a name from a file never reaches a terminal as
 // control codes.
-static std::string rp_printable(const char* s, size_t max) {
+std::string rp_name_text(const char* s, size_t max) {
+    std::string r;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+    size_t n = 0;
+    while (n < max && p[n]) n++;
+    for (size_t i = 0; i < n;) {
+        unsigned c = p[i];
+        // The length of the UTF-8 sequence that c starts, and its smallest code point.
+        size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                     : c >= 0xF0 && c <= 0xF4 ? 4 : 1;
+        uint32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+        bool ok = len > 1 && i + len <= n;
+        for (size_t k = 1; ok && k < len; k++) {
+            ok = (p[i + k] & 0xC0) == 0x80;
+            cp = cp << 6 | (p[i + k] & 0x3F);
+        }
+        const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        ok = ok && cp >= least[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF) &&
+             cp >= 0xA0;
+        if (ok) {
+            r.append(s + i, len);
+            i += len;
+        } else {
+            r += c >= 0x20 && c < 0x7F ? char(c) : '?';
+            i++;
+        }
+    }
+    return r;
+}
+
+std::string rp_entry_text(const char* s, size_t max) {
     std::string r;
     for (size_t i = 0; i < max && s[i]; i++) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        r += c >= 0x20 && c < 0x7F ? char(c) : '?';
+        uint8_t b = uint8_t(s[i]);
+        uint32_t cp = b < 0x80 ? b : plat_cp1251_unicode(b);
+        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
+            r += '?';
+        } else if (cp < 0x80) {
+            r += char(cp);
+        } else if (cp < 0x800) {
+            r += char(0xC0 | cp >> 6);
+            r += char(0x80 | (cp & 0x3F));
+        } else {
+            r += char(0xE0 | cp >> 12);
+            r += char(0x80 | (cp >> 6 & 0x3F));
+            r += char(0x80 | (cp & 0x3F));
+        }
     }
     return r;
 }
@@ -407,7 +464,7 @@ bool rp_check_here(const rp_record& r, uint16_t scene_count, std::string& why) {
         return false;
     }
     if (h.levels_kind != rp_levels_kind || h.levels_digest != rp_levels_digest) {
-        std::string name = rp_printable(h.levels_name, RP_NAME_SIZE);
+        std::string name = rp_name_text(h.levels_name, RP_NAME_SIZE);
         if (h.levels_kind == RP_LEVELS_SCRIPT && rp_levels_kind == RP_LEVELS_ARCHIVE)
             why = "recorded on the levels of the level script \"" + name +
                   "\": start the game with -file " + name;

@@ -16,6 +16,12 @@ extern uint8_t rp_mode;  // RP_OFF, RP_RECORD or RP_REPLAY
 // How a recorded game ended.
 enum : uint8_t { RP_END_NONE = 0, RP_END_LEFT = 1, RP_END_GAME_OVER = 2, RP_END_VICTORY = 3 };
 const char* rp_end_text(uint8_t end);
+// A record's names for a terminal or a message, at most max bytes of them: the level
+// script's file name as UTF-8 (as the player's system wrote it) and the hall-of-fame name in
+// the game's Windows-1251, both given as UTF-8 text; a control character, or a byte that is
+// not part of a character, shows as '?'.
+std::string rp_name_text(const char* s, size_t max);
+std::string rp_entry_text(const char* s, size_t max);
 
 // Where the levels came from, and the digest of their bytes.
 enum : uint8_t { RP_LEVELS_ARCHIVE = 0, RP_LEVELS_SCRIPT = 1 };
