@@ -24,6 +24,10 @@ inline std::string plat_cmdline_text(int argc, const char* const* argv) {
     return text;
 }
 
+// The folder of the running executable with a trailing separator, as the system tells it
+// ("" when it does not); plat_exe_dir.cpp.
+std::string plat_process_exe_dir();
+
 // The console window's client area: 640 x 480 pixels of 0xRRGGBB, light grey at first.
 constexpr int PLAT_CON_W = 640;
 constexpr int PLAT_CON_H = 480;

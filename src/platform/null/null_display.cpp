@@ -1,11 +1,15 @@
-// The null backend's display: the program draws into memory that nothing shows.
+// The null backend's display: the program draws into memory that nothing shows; the
+// palettes set are counted for the report.
 #include "platform/common/plat_common.h"
 #include "platform/common/plat_frame.h"
+#include "platform/null/null_state.h"
 #include "platform/platform.h"
 
-static plat_con_surface con;
-static plat_frame frame;
-static bool open = false;
+static plat_con_surface con;  // the start-up console's pixels
+static plat_frame frame;      // the display's pixels, which nothing shows
+static bool open = false;     // the display is open
+
+std::atomic<uint32_t> null_palettes_set{0};
 
 plat_con_surface& plat_con_target() {
     return con;
@@ -24,4 +28,6 @@ void plat_display_close() {
     open = false;
 }
 
-void plat_display_palette(const uint8_t*) {}
+void plat_display_palette(const uint8_t*) {
+    null_palettes_set++;
+}

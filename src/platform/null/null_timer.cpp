@@ -8,9 +8,11 @@
 
 using null_clock = std::chrono::steady_clock;
 
-static void (*timer_tick)() = nullptr;
-static null_clock::duration timer_period{};
-static null_clock::time_point timer_next;
+static const null_clock::time_point started = null_clock::now();  // the program's start
+
+static void (*timer_tick)() = nullptr;       // what each tick calls (none: no timer runs)
+static null_clock::duration timer_period{};  // the time between two ticks
+static null_clock::time_point timer_next;    // when the next tick is due
 static bool in_tick = false;  // a tick that waits must not start another
 
 int plat_timer_start(uint32_t period_ms, void (*tick)()) {
@@ -54,4 +56,9 @@ void plat_wait_ticks(const std::atomic<uint32_t>* ticks, uint32_t seen) {
         null_timer_wait();
         if (!running) return;  // nothing would change the counter: one rest, then back
     }
+}
+
+uint32_t null_elapsed_ms() {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(null_clock::now() - started);
+    return uint32_t(ms.count());
 }
