@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "shell/keyboard.h"
 #include "shell/replay.h"
 #include "shell/settings.h"
@@ -44,6 +45,14 @@ std::vector<unit> sample_units() {
     for (int i = 0; i < 70; i++) many.push_back({1, uint8_t(0x10 + i % 20)});
     u.push_back({RP_UNIT_FLUSH, 100000, many});
     u.push_back({RP_UNIT_POLL, 1, {{1, SC_P}, {0, SC_RSHIFT}}});
+    // Tick waits: a run longer than one byte holds, one between idle polls, a late one, one
+    // that the clock did not move (no timer), then a key the next unit takes.
+    for (int i = 0; i < 40; i++) u.push_back({RP_UNIT_TICK, 1, {}});
+    u.push_back({RP_UNIT_POLL, 1, {}});
+    u.push_back({RP_UNIT_TICK, 1, {}});
+    u.push_back({RP_UNIT_POLL, 1, {}});
+    u.push_back({RP_UNIT_TICK, 3, {}});
+    u.push_back({RP_UNIT_TICK, 0, {}});
     u.push_back({RP_UNIT_WAIT, 0, {{1, SC_ESC}}});
     return u;
 }
@@ -54,6 +63,8 @@ rp_header sample_start() {
     h.levels_left = 4;
     h.lives = 10;
     h.next_life = 5000;
+    h.clock = 1000;
+    h.objs = {{3, -1}, {0, 15}, {7, 200}};
     return h;
 }
 
@@ -95,15 +106,22 @@ TEST(Replay, EveryKindOfUnitPlaysBackAsRecorded) {
     EXPECT_EQ(r.head.levels_left, 4);
     EXPECT_EQ(r.tail.score, 77u);
     EXPECT_EQ(r.tail.steps, 12u);
+    EXPECT_EQ(r.head.clock, 1000u);
+    ASSERT_EQ(r.head.objs.size(), 3u);
+    EXPECT_EQ(r.head.objs[0].due, -1);
+    EXPECT_EQ(r.head.objs[2].frame, 7);
+    EXPECT_EQ(r.head.objs[2].due, 200);
 
     rnd_state = 0;
     step_delay = 1;
     rp_replay_begin(r, 1);
     EXPECT_EQ(rnd_state, 0xC0FFEEu);
     EXPECT_EQ(step_delay, 7);
+    // The clock starts where the recorded game's did, whatever the tick counter says.
     ticks.store(50);
-    rp_game_begin(sample_start());
+    rp_game_begin(rp_header{});
     uint32_t clock = rp_now();
+    EXPECT_EQ(clock, 1000u);
     for (size_t i = 0; i < units.size(); i++) {
         const unit& u = units[i];
         clock += u.delta;
@@ -139,6 +157,93 @@ TEST(Replay, EveryKindOfUnitPlaysBackAsRecorded) {
     EXPECT_TRUE(rp_replay_diverged);
     EXPECT_EQ(rp_game_end(RP_END_LEFT, 0, 0, 0), RP_REPLAY);
     EXPECT_EQ(rp_mode, RP_OFF);
+}
+
+// A record of format 1 (no start clock, no objects, no tick waits) still reads and plays:
+// its clock starts at the tick counter, and a tick wait, which those games did not record,
+// moves it by a tick that the next unit's move then gives back.
+TEST(Replay, AFormat1RecordStillPlays) {
+    rp_record r;
+    r.head.format = 1;
+    r.tail.end = RP_END_LEFT;
+    r.events = {0xDD, 70, SC_ENTER, 0x05};  // a wait of 70 ticks ended by Enter, 5 idle polls
+    r.tail.units = 6;
+    r.tail.keys = 1;
+    std::vector<uint8_t> bytes = rp_bytes(r);
+    ASSERT_EQ(bytes.size(), RP_HEADER_SIZE_1 + 4 + RP_TRAILER_SIZE);
+    rp_record back;
+    std::string why;
+    ASSERT_TRUE(rp_parse(bytes.data(), bytes.size(), back, why)) << why;
+    EXPECT_TRUE(back.head.objs.empty());
+
+    rp_replay_begin(back, 1);
+    ticks.store(500);
+    rp_game_begin(rp_header{});
+    EXPECT_EQ(rp_now(), 500u);
+    for (int i = 0; i < 3; i++) ASSERT_EQ(rp_deliver(RP_UNIT_TICK), 1);
+    EXPECT_EQ(rp_now(), 503u);
+    ASSERT_EQ(rp_deliver(RP_UNIT_WAIT), 1);
+    EXPECT_EQ(rp_now(), 570u);
+    for (int i = 0; i < 5; i++) ASSERT_EQ(rp_deliver(RP_UNIT_POLL), 1);
+    EXPECT_EQ(rp_now(), 575u);
+    EXPECT_FALSE(rp_replay_diverged);
+    rp_game_end(RP_END_LEFT, 0, 0, 0);
+
+    // A tick wait in a format 1 record is not one those games wrote.
+    r.events = {0xE1};
+    r.tail.units = 1;
+    r.tail.keys = 0;
+    bytes = rp_bytes(r);
+    EXPECT_FALSE(rp_parse(bytes.data(), bytes.size(), back, why));
+    EXPECT_NE(why.find("damaged"), std::string::npos) << why;
+}
+
+// Watching, one tick of the watcher's time after the other: the real ticks it took to give
+// n polls to a game that waits for a key (awaiting 1) or plays (0).
+uint32_t watch_polls(uint32_t n, uint8_t awaiting) {
+    uint32_t real = 0;
+    rp_awaiting_key = awaiting;
+    while (n > 0 && real < 100000) {
+        ticks.store(ticks.load() + 1);
+        real++;
+        while (n > 0 && rp_deliver(RP_UNIT_POLL)) n--;
+    }
+    rp_awaiting_key = 0;
+    return real;
+}
+
+// A wait for a key made of polls (the start of an attempt) is watched for two seconds at
+// most, the game's clock still moving as recorded; the same polls in play are watched in
+// full; a pause holds both.
+TEST(Replay, AWaitForAKeyMadeOfPollsIsWatchedForTwoSeconds) {
+    std::vector<unit> units;
+    for (int part = 0; part < 3; part++) {
+        for (int i = 0; i < 3000; i++) units.push_back({RP_UNIT_POLL, 1, {}});
+        units.push_back({RP_UNIT_POLL, 1, {{1, SC_ENTER}}});
+    }
+    std::vector<uint8_t> bytes = rp_bytes(record(units));
+    rp_record r;
+    std::string why;
+    ASSERT_TRUE(rp_parse(bytes.data(), bytes.size(), r, why)) << why;
+    ticks.store(0);
+    rp_replay_begin(r, 0);
+    rp_game_begin(rp_header{});
+    uint32_t start = rp_now();
+    uint32_t waited = watch_polls(3001, 1);
+    EXPECT_GE(waited, 200u);
+    EXPECT_LE(waited, 202u);
+    EXPECT_EQ(rp_now() - start, 3001u);
+    EXPECT_EQ(last_scan, SC_ENTER);
+    EXPECT_GE(watch_polls(3001, 0), 3000u);
+    EXPECT_EQ(rp_now() - start, 6002u);
+    // Paused past its first two seconds, a wait gives nothing until the watcher goes on.
+    EXPECT_LE(watch_polls(300, 1), 201u);
+    rp_watch_key(PLAT_MSG_KEYDOWN, SC_P);
+    EXPECT_EQ(watch_polls(1, 1), 100000u);
+    rp_watch_key(PLAT_MSG_KEYDOWN, SC_P);
+    EXPECT_LE(watch_polls(2701, 1), 2u);
+    EXPECT_FALSE(rp_replay_diverged);
+    rp_game_end(RP_END_LEFT, 0, 0, 0);
 }
 
 TEST(Replay, AGameThatAsksForOtherUnitsIsStopped) {
@@ -226,7 +331,7 @@ TEST(Replay, CutShortDamagedOrRandomBytesAreRefused) {
         {{0x7F}, 1, 1},              // a key code that does not exist
         {{0x00}, 1, 0},              // an idle run without its count
         {{0x00, 0x80, 0x80}, 1, 0},  // a count that never ends
-        {{0xE0}, 1, 0},              // a unit kind that does not exist
+        {{0xE0}, 1, 0},              // a tick wait without its clock move
         {{0xC1, 0xAB}, 1, 1},        // a release of a key that is not shift
         {{0xC1, 0xFF, 0x10}, 1, 1},  // an escaped key below 0x80
         {{0x83}, 1, 3},              // more keys than bytes

@@ -35,6 +35,9 @@ static int run_replay_info(int argc, char** argv) {
     std::printf("start: level %u, %u levels after it, %u lives, score %u\n",
                 unsigned(h.start_scene + 1), unsigned(h.levels_left), unsigned(h.lives),
                 unsigned(h.score));
+    if (h.format >= 2)
+        std::printf("clock at the start: %u, %zu animated objects\n", unsigned(h.clock),
+                    h.objs.size());
     std::printf("ended: %s at level %u, score %u, after %u steps\n", rp_end_text(t.end),
                 unsigned(t.level), unsigned(t.score), unsigned(t.steps));
     std::printf("length: %u ticks (%u min %u s)\n", unsigned(t.clock), unsigned(t.clock / 6000),

@@ -179,7 +179,8 @@ static rp_record replay_record;
 static bool replay_startup() {
     std::string why;
     if (rp_load(replay_file, replay_record, why) &&
-        rp_check_here(replay_record, scene_count, why)) {
+        rp_check_here(replay_record, scene_count, why) &&
+        game_record_fits(replay_record.head, why)) {
         const rp_trailer& t = replay_record.tail;
         con_printf(". replay %.100s: %s at level %u, score %u\n", replay_file, rp_end_text(t.end),
                    unsigned(t.level), unsigned(t.score));
@@ -226,8 +227,8 @@ static void replay_play(int verify) {
     replay_play(1);
     const rp_trailer& t = replay_record.tail;
     uint16_t level = uint16_t(scene_count - levels_left - 1);
-    std::printf("levels reached: %u\nscore: %u\nsteps: %u\n", unsigned(level),
-                unsigned(game_end_score), unsigned(steps_played));
+    std::printf("levels reached: %u\nscore: %u\nsteps: %u\nsteps late: %u\n", unsigned(level),
+                unsigned(game_end_score), unsigned(steps_played), unsigned(play_steps_late));
     bool same = !rp_replay_diverged && game_end == t.end && game_end_score == t.score &&
                 level == t.level && steps_played == t.steps;
     if (same) {

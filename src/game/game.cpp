@@ -5,6 +5,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "game/panel.h"
 #include "game/worm.h"
@@ -36,6 +40,7 @@ uint8_t turn_queue[4];
 uint8_t queue_in = 0, queue_out = 0;
 uint32_t next_step_at = 0, next_second_at = 0;
 uint32_t steps_played = 0;
+uint32_t play_steps_late = 0;
 uint8_t game_end = 0;
 uint32_t game_end_score = 0;
 void (*game_end_hook)() = nullptr;
@@ -69,7 +74,7 @@ void game_palette_250_from_234() {
 
 // Waits, animating the objects, until a key goes down.
 static void wait_key_animating() {
-    while (!msg_poll()) draw_objs_animate();
+    while (!msg_poll_idle()) draw_objs_animate();
 }
 
 void game_title_page(const char* title, const char* text, uint32_t line_width) {
@@ -219,6 +224,7 @@ uint8_t play_pass() {
             worm_dir = d;
         }
     }
+    if (now > next_step_at) play_steps_late++;
     next_step_at = now + step_delay;
     steps_played++;
     if (shift_down) next_step_at -= (step_delay * 14u) / 32u;
@@ -288,8 +294,8 @@ static void timeout_box() {
     v_frame();
     pen_color = 163;
     v_text(336, 208, 0, timeout_ru);
-    uint32_t until = ticks + 64;
-    while (ticks < until) timer_wait_change(ticks);
+    uint32_t until = rp_now() + 64;
+    while (rp_now() < until) msg_wait_tick();
     key_flush_wait();
 }
 
@@ -360,14 +366,56 @@ static uint8_t play_levels() {
     }
 }
 
-// Animated objects start from their first frame in every game, so that the frames of a
-// game's record are the game's own, whatever was played before.
-static void objs_restart() {
-    for (uint16_t i = 0; i < scene_count; i++)
+// The objects whose animation a game's record carries: the animated ones that came with
+// the levels (teleports), from the first level played to the last one the game may reach,
+// in scene and object order. Charges and exits a game places start from their template.
+template <class F>
+static void for_level_objs(uint16_t first, uint16_t after, F f) {
+    for (uint32_t i = first; i <= uint32_t(first) + after && i + 1 < scene_count; i++)
         for (uint16_t k = 0; k < scene_table[i].obj_count; k++) {
-            scene_table[i].objs[k].frame = 0;
-            if (scene_table[i].objs[k].kind != KIND_VIS) scene_table[i].objs[k].aux_y = 0;
+            obj& o = scene_table[i].objs[k];
+            if (o.frames != 0 && o.kind != KIND_CHARGE && o.kind != KIND_EXIT && o.kind != KIND_VIS)
+                f(o);
         }
+}
+
+static std::vector<rp_obj_state> objs_state(uint16_t first, uint16_t after, uint32_t clock) {
+    std::vector<rp_obj_state> out;
+    for_level_objs(first, after, [&](obj& o) {
+        int32_t due = int32_t(o.aux_y - clock);
+        due = due < -1 ? -1 : due > 32767 ? 32767 : due;
+        out.push_back({o.frame, int16_t(due)});
+    });
+    return out;
+}
+
+bool game_record_fits(const rp_header& h, std::string& why) {
+    if (h.format < 2) return true;
+    size_t n = 0;
+    bool frames_ok = true;
+    for_level_objs(h.start_scene, h.levels_left, [&](obj& o) {
+        if (n < h.objs.size() && h.objs[n].frame >= o.frames) frames_ok = false;
+        n++;
+    });
+    if (n == h.objs.size() && frames_ok) return true;
+    why = "damaged (its animated objects are not those of these levels)";
+    return false;
+}
+
+// Playing back: the objects as the recorded game started (format 1: every one from its
+// first frame, due at once, as those games started them).
+static void objs_from_record(const rp_header& h, uint16_t first, uint16_t after) {
+    size_t n = 0;
+    for_level_objs(first, after, [&](obj& o) {
+        if (h.format < 2) {
+            o.frame = 0;
+            o.aux_y = 0;
+        } else if (n < h.objs.size() && h.objs[n].frame < o.frames) {
+            o.frame = h.objs[n].frame;
+            o.aux_y = h.clock + uint32_t(int32_t(h.objs[n].due));
+        }
+        n++;
+    });
 }
 
 void play_game() {
@@ -376,8 +424,8 @@ void play_game() {
     if (scene_count < 2 || !cur_scene || cur_scene < scene_table ||
         cur_scene >= scene_table + scene_count - 1)
         return;
-    objs_restart();
     steps_played = 0;
+    play_steps_late = 0;
     rp_header start;
     start.start_scene = uint16_t(cur_scene - scene_table);
     start.levels_left = levels_left;
@@ -385,12 +433,45 @@ void play_game() {
     start.score = score;
     start.next_life = next_life;
     start.straight_steps = straight_steps;
+    // A game goes on from the objects' frames as they are; its record says where they were.
+    // A game played back starts from the record's, and the player's come back after it.
+    // Without the memory for the lists the game still plays (unrecorded; a playback then
+    // leaves the player's objects as it had them).
+    std::vector<std::pair<uint8_t, uint32_t>> own;
+    bool kept = true;
+    try {
+        if (rp_mode == RP_REPLAY) {
+            for_level_objs(start.start_scene, levels_left,
+                           [&](obj& o) { own.emplace_back(o.frame, o.aux_y); });
+        } else {
+            start.clock = rp_now();
+            start.objs = objs_state(start.start_scene, levels_left, start.clock);
+        }
+    } catch (const std::bad_alloc&) {
+        own.clear();
+        kept = false;
+    }
+    if (rp_mode == RP_REPLAY) {
+        const rp_header& h = rp_replay_head();
+        objs_from_record(h, start.start_scene, levels_left);
+    }
     rp_game_begin(start);
+    if (!kept && rp_mode == RP_RECORD) rp_game_unrecorded();
     uint8_t end = play_levels();
     uint16_t level = uint16_t(scene_count - levels_left - 1);
     game_end = end;
     game_end_score = score;
     uint8_t mode = rp_game_end(end, score, level, steps_played);
+    if (mode == RP_REPLAY) {
+        size_t n = 0;
+        for_level_objs(start.start_scene, start.levels_left, [&](obj& o) {
+            if (n < own.size()) {
+                o.frame = own[n].first;
+                o.aux_y = own[n].second;
+            }
+            n++;
+        });
+    }
     // A game played back from its record never enters the hall of fame.
     if (end != RP_END_LEFT && mode != RP_REPLAY && game_end_hook) game_end_hook();
 }

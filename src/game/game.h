@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+struct rp_header;
 
 extern uint16_t levels_left;         // levels after the current one
 extern uint32_t score;               // the game's score
@@ -16,8 +19,10 @@ extern uint16_t straight_steps;      // scoring steps since the last turn (the c
 extern uint8_t turn_queue[4];        // turns pressed and not yet stepped
 extern uint8_t queue_in, queue_out;  // its write and read positions, modulo 4
 extern uint32_t next_step_at, next_second_at;  // tick of the next worm step, of the next second
-// Worm steps taken since the game started (training included).
+// Worm steps taken since the game started (training included), and those of them taken
+// after the game clock had passed the tick they were due at.
 extern uint32_t steps_played;
+extern uint32_t play_steps_late;
 // How the last game ended (RP_END_LEFT, RP_END_GAME_OVER, RP_END_VICTORY) and its score
 // then (the hall of fame clears score).
 extern uint8_t game_end;         // RP_END_ of the last game
@@ -34,6 +39,9 @@ void game_new();
 // set by the program's top, which owns the front end (none: the game just ends).
 extern void (*game_end_hook)();
 void play_game();
+// Whether a record's animated objects are those of the levels loaded (false with one line
+// in why when it cannot be theirs).
+bool game_record_fits(const rp_header& h, std::string& why);
 // Palette entry 250 takes entry 234's colour for the fades between screens.
 void game_palette_250_from_234();
 // A level title's layout: the title in the big font at (256, 128), a line of line_width

@@ -7,6 +7,8 @@
 #include "render/build.h"
 #include "render/draw.h"
 #include "render/step.h"
+#include "shell/keyboard.h"
+#include "shell/replay.h"
 #include "shell/timer.h"
 #include "world/world.h"
 
@@ -162,10 +164,12 @@ void worm_retract() {
         worm_tail_step();
         worm_length--;
         panel_update(PANEL_LENGTH);
-        uint32_t start = ticks;
+        // On the game clock, through the key routines' seam: the objects animate on as
+        // the clock moves, and a record of the game has every tick of it.
+        uint32_t start = rp_now();
         draw_objs_animate();
-        while (ticks == start) {
-            timer_wait_change(start);
+        while (rp_now() == start) {
+            msg_wait_tick();
             draw_objs_animate();
         }
     }

@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "shell/replay.h"
+#include "shell/timer.h"
 
 uint8_t last_scan = 0;
 uint8_t key_count = 0;
@@ -129,14 +130,41 @@ uint8_t msg_poll() {
         }
         return key_count;
     }
+    // A tick that came after the game last read its clock (while it drew, say) ends this
+    // poll at once: waiting for the next one would take a step due at it a tick late.
+    bool behind = rp_mode == RP_RECORD && !flushing && ticks.load() != rp_now();
     // With nothing pending, wait once for a message or the next tick, so that the
     // callers' animation loops do not burn the processor.
-    if (msg_take_all() == 0) {
+    if (msg_take_all() == 0 && !behind) {
         plat_msg_wait();
         msg_take_all();
     }
     if (!flushing) rp_unit_end(RP_UNIT_POLL);
     return key_count;
+}
+
+uint8_t msg_poll_idle() {
+    rp_awaiting_key = 1;
+    uint8_t n = msg_poll();
+    rp_awaiting_key = 0;
+    return n;
+}
+
+void msg_wait_tick() {
+    if (rp_mode == RP_REPLAY) {
+        replay_unit(RP_UNIT_TICK);
+        return;
+    }
+    if (rp_mode == RP_RECORD) {
+        uint32_t seen = rp_now();
+        if (ticks.load() == seen) timer_wait_change(seen);
+        rp_unit_end(RP_UNIT_TICK);
+        return;
+    }
+    // Two reads that agree mean the tick has not moved on yet: wait for it.
+    uint32_t a = ticks.load();
+    uint32_t b = ticks.load();
+    if (a == b) timer_wait_change(a);
 }
 
 void key_flush() {

@@ -54,5 +54,12 @@ int32_t win_proc(void* window, uint32_t msg, uint32_t wparam, uint32_t lparam);
 
 uint8_t key_wait();
 uint8_t msg_poll();
+// msg_poll for a loop that only waits for a key, animating meanwhile (the start of an
+// attempt, a pause): a game record being watched shows such a wait for two seconds at most.
+uint8_t msg_poll_idle();
 void key_flush();
 void key_flush_wait();
+// Waits until the game clock has moved on from what the game last read of it, taking no
+// message (the worm's retraction, the time-out box, a fade): in a recorded game a unit of
+// its record, played back from it; outside a game, the tick counter's next tick.
+void msg_wait_tick();

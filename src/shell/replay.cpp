@@ -197,7 +197,20 @@ static void rp_put_header(rp_out& o, const rp_header& h, uint32_t events) {
     o.u32(h.score);
     o.u32(h.next_life);
     o.u16(h.straight_steps);
+    if (h.format >= 2) {
+        o.u32(h.clock);
+        o.u16(uint32_t(h.objs.size()));
+        for (const rp_obj_state& st : h.objs) {
+            o.u8(st.frame);
+            o.u16(uint16_t(st.due));
+        }
+    }
     o.u32(events);
+}
+
+// The header's size: format 1's fixed one, or format 2's with its objects.
+static size_t rp_header_size(const rp_header& h) {
+    return h.format >= 2 ? RP_HEADER_SIZE + RP_OBJ_SIZE * h.objs.size() : RP_HEADER_SIZE_1;
 }
 
 static void rp_put_trailer(rp_out& o, const rp_trailer& t) {
@@ -213,7 +226,7 @@ static void rp_put_trailer(rp_out& o, const rp_trailer& t) {
 
 std::vector<uint8_t> rp_bytes(const rp_record& r) {
     std::vector<uint8_t> v;
-    v.reserve(RP_HEADER_SIZE + r.events.size() + RP_TRAILER_SIZE);
+    v.reserve(rp_header_size(r.head) + r.events.size() + RP_TRAILER_SIZE);
     rp_out o{v};
     rp_put_header(o, r.head, uint32_t(r.events.size()));
     o.raw(r.events.data(), r.events.size());
@@ -232,6 +245,8 @@ std::vector<uint8_t> rp_bytes(const rp_record& r) {
 //             (7: a varint follows) and took m keys (3: a varint follows), one byte each:
 //             a key down 0x00..0x7F, a shift up 0xAA or 0xB6, 0xFF then a key down of
 //             0x80 or more.
+//   111nnnnn  n tick waits (1..31) that each moved the clock one tick; n = 0: one tick wait
+//             whose move (1 or more) follows as a varint.
 // Key codes k: 0..11 the key map's slots; then left shift down and up, right shift down
 // and up, P, T, A, Z, keypad plus and minus, Esc, Enter, Space.
 static constexpr uint8_t RP_SHORT_FIXED[13][2] = {
@@ -263,9 +278,17 @@ bool rp_read_unit(const std::vector<uint8_t>& ev, size_t* pos, rp_unit* u) {
         r.keys = 1;
         r.short_key = int(b & 0x1F);
         if (r.short_key >= 25) return false;
+    } else if (b >= 0xE0) {
+        r.kind = RP_UNIT_TICK;
+        r.delta = 1;
+        r.repeat = b & 0x1F;
+        if (r.repeat == 0) {
+            r.repeat = 1;
+            r.delta = in.var();  // 0 when the clock did not move at all (no timer)
+            if (!in.ok) return false;
+        }
     } else {
         r.kind = uint8_t((b >> 5) & 3);
-        if (r.kind > RP_UNIT_WAIT) return false;
         r.delta = (b >> 2) & 7;
         if (r.delta == 7) r.delta = in.var();
         r.keys = b & 3;
@@ -332,7 +355,7 @@ bool rp_parse(const uint8_t* bytes, size_t n, rp_record& out, std::string& why) 
         if (n >= 5 && bytes[4] == 0) why = "not a game record";
         return false;
     }
-    if (n < RP_HEADER_SIZE + RP_TRAILER_SIZE) {
+    if (n < (bytes[4] >= 2 ? RP_HEADER_SIZE : RP_HEADER_SIZE_1) + RP_TRAILER_SIZE) {
         why = "damaged or cut short (not a whole game record)";
         return false;
     }
@@ -355,8 +378,23 @@ bool rp_parse(const uint8_t* bytes, size_t n, rp_record& out, std::string& why) 
     h.score = in.u32();
     h.next_life = in.u32();
     h.straight_steps = uint16_t(in.u16());
+    if (h.format >= 2) {
+        h.clock = in.u32();
+        uint32_t count = in.u16();
+        // Checked against what is there before anything is made of it.
+        if (!in.ok || count > RP_OBJS_MAX || n - in.at < RP_OBJ_SIZE * count + 4 + RP_TRAILER_SIZE) {
+            why = "damaged or cut short (its length does not match)";
+            return false;
+        }
+        h.objs.resize(count);
+        for (rp_obj_state& st : h.objs) {
+            st.frame = uint8_t(in.u8());
+            st.due = int16_t(in.u16());
+        }
+    }
+    size_t head_size = rp_header_size(h);
     uint32_t events = in.u32();
-    if (!in.ok || events != n - RP_HEADER_SIZE - RP_TRAILER_SIZE) {
+    if (!in.ok || events != n - head_size - RP_TRAILER_SIZE) {
         why = "damaged or cut short (its length does not match)";
         return false;
     }
@@ -366,8 +404,8 @@ bool rp_parse(const uint8_t* bytes, size_t n, rp_record& out, std::string& why) 
         why = "damaged (its checksum does not match)";
         return false;
     }
-    out.events.assign(bytes + RP_HEADER_SIZE, bytes + RP_HEADER_SIZE + events);
-    in.at = RP_HEADER_SIZE + events;
+    out.events.assign(bytes + head_size, bytes + head_size + events);
+    in.at = head_size + events;
     rp_trailer& t = out.tail;
     t.end = uint8_t(in.u8());
     t.score = in.u32();
@@ -381,6 +419,7 @@ bool rp_parse(const uint8_t* bytes, size_t n, rp_record& out, std::string& why) 
                      h.control_type <= CONTROL_ABSOLUTE && t.end >= RP_END_LEFT &&
                      t.end <= RP_END_VICTORY && h.version[sizeof h.version - 1] == 0 &&
                      h.levels_name[RP_NAME_SIZE - 1] == 0 && t.entry_name[RP_NAME_SIZE - 1] == 0;
+    for (const rp_obj_state& st : h.objs) fields_ok = fields_ok && st.due >= -1;
     if (!fields_ok) {
         why = "damaged (a field of its header holds a value no game writes)";
         return false;
@@ -389,7 +428,8 @@ bool rp_parse(const uint8_t* bytes, size_t n, rp_record& out, std::string& why) 
     uint64_t units = 0, keys = 0;
     for (size_t pos = 0; pos < out.events.size();) {
         rp_unit u;
-        if (!rp_read_unit(out.events, &pos, &u)) {
+        // Format 1 games had no tick waits.
+        if (!rp_read_unit(out.events, &pos, &u) || (h.format < 2 && u.kind == RP_UNIT_TICK)) {
             why = "damaged (its key events cannot be read)";
             return false;
         }
@@ -514,6 +554,23 @@ bool rp_load(const char* path, rp_record& out, std::string& why) {
 
 // ---- The game clock and the recorder --------------------------------------------------
 
+// The record being played back, where in its events, and the watcher's state.
+static rp_record play;
+static size_t play_pos = 0;
+static rp_unit play_unit;
+static uint8_t play_have = 0;
+static uint8_t play_verify = 0;
+static uint8_t play_paused = 0;
+static uint8_t play_shift = 0;  // bit 0 left, bit 1 right shift held
+static uint8_t play_stopping = 0;
+static uint64_t play_budget = 0;
+static uint32_t play_real = 0;
+static uint32_t play_waited = 0;  // ticks of the present wait for a key watched so far
+// A format 1 record: its tick waits were not recorded, and moved the clock by as much as
+// the next unit's move then held. The ticks they took since, not yet taken from it.
+static uint32_t play_ahead = 0;
+uint8_t rp_awaiting_key = 0;
+
 // The clock as the game sees it, and where the game started on it.
 static uint32_t rp_clock = 0;
 static uint32_t rp_start = 0;
@@ -521,6 +578,7 @@ static uint32_t rp_start = 0;
 // of the unit in progress.
 static rp_record rec;
 static uint32_t rec_idle = 0;
+static uint32_t rec_tick_run = 0;  // one-tick waits not yet written (up to 31)
 static uint8_t rec_keys[2][64];
 static uint32_t rec_key_count = 0;
 static std::vector<uint16_t> rec_more_keys;  // beyond 64 in one unit
@@ -568,13 +626,18 @@ static void rec_guard(F step) {
 }
 
 void rp_game_begin(const rp_header& start) {
-    rp_clock = rp_start = ticks.load();
     for (rp_shot& s : rp_shots) s.done = 0;
-    if (rp_mode == RP_REPLAY) return;
+    if (rp_mode == RP_REPLAY) {
+        // A format 1 record's clock started wherever the tick counter was.
+        rp_clock = rp_start = play.head.format >= 2 ? play.head.clock : ticks.load();
+        return;
+    }
+    rp_clock = rp_start = start.clock;
     rp_mode = RP_RECORD;
     rec = rp_record{};
+    rec_overflow = 0;
     rp_header& h = rec.head;
-    h = start;
+    rec_guard([&] { h = start; });  // its objects may not fit
     h.format = RP_FORMAT;
     h.build = RP_BUILD;
     std::memcpy(h.version, RP_VERSION, sizeof h.version);
@@ -586,10 +649,14 @@ void rp_game_begin(const rp_header& start) {
     h.step_delay = step_delay;
     h.rnd_state = rnd_state;
     rec_idle = 0;
+    rec_tick_run = 0;
     rec_key_count = 0;
     rec_more_keys.clear();
-    rec_overflow = 0;
     rec_guard([] { rec.events.reserve(4096); });
+}
+
+void rp_game_unrecorded() {
+    rec_overflow = 1;
 }
 
 void rp_note_key(uint8_t down, uint8_t scan) {
@@ -606,9 +673,15 @@ void rp_note_key(uint8_t down, uint8_t scan) {
     rec_key_count++;
 }
 
+// Writes the run of idle polls or of one-tick waits that is pending.
 static void rec_flush_idle() {
-    if (rec_idle == 0) return;
     rp_out o{rec.events};
+    if (rec_tick_run) {
+        o.u8(0xE0 | rec_tick_run);
+        rec.tail.units += rec_tick_run;
+        rec_tick_run = 0;
+    }
+    if (rec_idle == 0) return;
     if (rec_idle < 64) {
         o.u8(rec_idle);
     } else {
@@ -638,18 +711,35 @@ void rp_unit_end(uint8_t kind) {
     uint32_t now = ticks.load();
     uint32_t delta = now - rp_clock;
     rp_clock = now;
-    uint32_t keys = rec_key_count;
-    rec_key_count = 0;
     if (rec_overflow || rec.events.size() > RP_EVENTS_MAX) {
         rec_overflow = 1;
         rec_more_keys.clear();
+        rec_key_count = 0;
         return;
     }
+    // A tick wait takes no keys: any noted go with the next unit.
+    uint32_t keys = kind == RP_UNIT_TICK ? 0 : rec_key_count;
+    if (kind != RP_UNIT_TICK) rec_key_count = 0;
     rec_guard([=] { rec_unit_put(kind, delta, keys); });
 }
 
-// The unit's bytes: a run of idle polls first, then the unit with its keys.
+// The unit's bytes: a run of idle polls or tick waits first, then the unit with its keys.
 static void rec_unit_put(uint8_t kind, uint32_t delta, uint32_t keys) {
+    if (kind == RP_UNIT_TICK) {
+        // Runs of one tick are one byte.
+        if (rec_idle) rec_flush_idle();
+        if (delta == 1) {
+            if (++rec_tick_run == 31) rec_flush_idle();
+            return;
+        }
+        rec_flush_idle();
+        rp_out o{rec.events};
+        rec.tail.units++;
+        o.u8(0xE0);
+        o.var(delta);
+        return;
+    }
+    if (rec_tick_run) rec_flush_idle();
     // An empty poll that the clock did not move changes nothing and is left out.
     if (kind == RP_UNIT_POLL && keys == 0) {
         if (delta == 0) return;
@@ -679,16 +769,6 @@ static void rec_unit_put(uint8_t kind, uint32_t delta, uint32_t keys) {
 
 // ---- The player -----------------------------------------------------------------------
 
-static rp_record play;
-static size_t play_pos = 0;
-static rp_unit play_unit;
-static uint8_t play_have = 0;
-static uint8_t play_verify = 0;
-static uint8_t play_paused = 0;
-static uint8_t play_shift = 0;  // bit 0 left, bit 1 right shift held
-static uint8_t play_stopping = 0;
-static uint64_t play_budget = 0;
-static uint32_t play_real = 0;
 
 void rp_replay_begin(const rp_record& r, int verify) {
     play = r;
@@ -699,6 +779,8 @@ void rp_replay_begin(const rp_record& r, int verify) {
     play_shift = 0;
     play_stopping = 0;
     play_budget = 0;
+    play_waited = 0;
+    play_ahead = 0;
     play_real = ticks.load();
     rp_replay_diverged = 0;
     rp_replay_stopped = 0;
@@ -735,8 +817,29 @@ static void play_diverged() {
     play_stopping = 1;
 }
 
+// Watching: 1 when a unit of this pace (ticks of the watcher's time) is due, its pace then
+// taken from what the watcher's time has given.
+static int play_due(uint32_t pace) {
+    uint32_t now = ticks.load();
+    uint32_t passed = now - play_real;
+    play_real = now;
+    if (play_paused) return 0;
+    play_budget += uint64_t(passed) * (play_shift ? 4 : 1);
+    if (play_budget < pace) return 0;
+    play_budget -= pace;
+    return 1;
+}
+
 int rp_deliver(uint8_t kind) {
     if (rp_mode != RP_REPLAY) return 0;
+    // A format 1 game's tick wait: one tick of the clock, taken back from the next unit.
+    if (kind == RP_UNIT_TICK && play.head.format < 2 && !play_stopping) {
+        if (!play_verify && !play_due(1)) return 0;
+        rp_take_shots();
+        rp_clock++;
+        play_ahead++;
+        return 1;
+    }
     if (!play_stopping && !play_have) {
         if (play_pos >= play.events.size() || !rp_read_unit(play.events, &play_pos, &play_unit))
             play_diverged();
@@ -748,20 +851,26 @@ int rp_deliver(uint8_t kind) {
     if (!play_stopping && play_unit.kind != kind) play_diverged();
     if (play_stopping) {
         give_esc();
+        // The clock still moves for a game that waits on it on its way out.
+        if (kind == RP_UNIT_TICK) rp_clock++;
         return 1;
     }
+    uint32_t delta = play_unit.delta;
+    uint32_t back = play_ahead < delta ? play_ahead : delta;
+    delta -= back;
+    uint8_t idle_wait = kind == RP_UNIT_POLL && rp_awaiting_key;
+    if (!idle_wait) play_waited = 0;
     if (!play_verify) {
-        uint32_t now = ticks.load();
-        uint32_t passed = now - play_real;
-        play_real = now;
-        if (!play_paused) play_budget += uint64_t(passed) * (play_shift ? 4 : 1);
-        // A long look at a title or the last screen is not watched in full: a wait for a
-        // key takes two seconds at most (the game's clock still moves as recorded).
-        uint32_t pace = play_unit.delta;
-        if (play_unit.kind == RP_UNIT_WAIT && pace > RP_WAIT_WATCHED) pace = RP_WAIT_WATCHED;
-        if (play_budget < pace) return 0;
-        play_budget -= pace;
+        // A long look at a title, the last screen or the start of an attempt is not watched
+        // in full (the game's clock still moves as recorded): a wait for a key takes two
+        // seconds at most; one made of polls shows its first two seconds, the rest at once.
+        uint32_t pace = delta;
+        if (kind == RP_UNIT_WAIT && pace > RP_WAIT_WATCHED) pace = RP_WAIT_WATCHED;
+        if (idle_wait && play_waited >= RP_WAIT_WATCHED) pace = 0;
+        if (!play_due(pace)) return 0;
     }
+    play_ahead -= back;
+    if (idle_wait) play_waited = play_unit.keys ? 0 : play_waited + delta;
     rp_take_shots();
     size_t pos = play_unit.key_at;
     for (uint32_t i = 0; i < play_unit.keys; i++) {
@@ -773,9 +882,13 @@ int rp_deliver(uint8_t kind) {
         }
         win_proc(main_window, down ? TQ_WM_KEYDOWN : TQ_WM_KEYUP, 0, uint32_t(scan) << 16);
     }
-    rp_clock += play_unit.delta;
+    rp_clock += delta;
     if (--play_unit.repeat == 0) play_have = 0;
     return 1;
+}
+
+const rp_header& rp_replay_head() {
+    return play.head;
 }
 
 uint8_t rp_game_end(uint8_t end, uint32_t score, uint16_t level, uint32_t steps) {

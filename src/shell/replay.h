@@ -27,7 +27,14 @@ std::string rp_entry_text(const char* s, size_t max);
 enum : uint8_t { RP_LEVELS_ARCHIVE = 0, RP_LEVELS_SCRIPT = 1 };
 constexpr size_t RP_NAME_SIZE = 32;
 
-// The fixed parts of a record: the header before the events and the trailer after them.
+// An animated object of the levels as a game starts: the frame it shows next and the tick
+// of the game clock, counted from the start, after which that frame is due (-1: at once).
+struct rp_obj_state {
+    uint8_t frame = 0;
+    int16_t due = -1;
+};
+
+// The parts of a record around the events: the header before them and the trailer after.
 struct rp_header {
     uint8_t format = 0;
     uint8_t build = 0;  // 0 current build, 1 the V1.10 build
@@ -45,6 +52,11 @@ struct rp_header {
     uint32_t score = 0;
     uint32_t next_life = 0;
     uint16_t straight_steps = 0;
+    // Format 2 on: the game clock (the tick counter) at the start, which a playback starts
+    // its own clock from, and the animated objects of the levels from the first one played
+    // to the last one it may reach (the game layer says which and in what order).
+    uint32_t clock = 0;
+    std::vector<rp_obj_state> objs;
 };
 struct rp_trailer {
     uint8_t end = RP_END_NONE;
@@ -56,9 +68,14 @@ struct rp_trailer {
     uint32_t units = 0;                  // polls and waits in the record
     char entry_name[RP_NAME_SIZE] = {};  // the hall-of-fame name it was kept under ("" if none)
 };
-constexpr uint8_t RP_FORMAT = 1;
-constexpr size_t RP_HEADER_SIZE = 92;
-constexpr size_t RP_TRAILER_SIZE = 59;  // with the checksum
+// Format 1 had no start clock, no objects and no tick waits: its games started every
+// object from its first frame, and their objects stood still while the worm retracted.
+constexpr uint8_t RP_FORMAT = 2;
+constexpr size_t RP_HEADER_SIZE_1 = 92;  // a format 1 header
+constexpr size_t RP_HEADER_SIZE = 98;    // a format 2 header without its objects
+constexpr size_t RP_OBJ_SIZE = 3;        // each object's state in a format 2 header
+constexpr size_t RP_OBJS_MAX = 64 * 32;  // as many as the scene table holds
+constexpr size_t RP_TRAILER_SIZE = 59;   // with the checksum
 
 // A record read whole and checked.
 struct rp_record {
@@ -92,9 +109,12 @@ std::vector<uint8_t> rp_bytes(const rp_record& r);
 // game it is the ticks counter itself.
 uint32_t rp_now();
 
-// A game starts (from play_game): in RP_OFF, recording begins with this start state;
-// in RP_REPLAY, the start state was set from the record by rp_replay_begin.
+// A game starts (from play_game): in RP_OFF, recording begins with this start state (its
+// clock the tick counter now, which rp_now() then returns); in RP_REPLAY, the start state
+// came from the record (rp_replay_head) and the clock starts where the record's did.
 void rp_game_begin(const rp_header& start);
+// The game goes on unrecorded (its start state could not be kept: no memory).
+void rp_game_unrecorded();
 // The game ended: the record is finished and kept as rp_last (not when playing back).
 // Returns the mode the game was in.
 uint8_t rp_game_end(uint8_t end, uint32_t score, uint16_t level, uint32_t steps);
@@ -109,6 +129,8 @@ constexpr const char* RP_LAST_FILE = "last.tqr";
 // (the caller saves what it wants back), and the key routines answer from the events.
 // verify 1: as fast as possible; 0: at the recorded pace, Esc, P and Shift for the watcher.
 void rp_replay_begin(const rp_record& r, int verify);
+// The header of the record being played back.
+const rp_header& rp_replay_head();
 // Set by the headless program's --verify before start-up.
 extern uint8_t rp_verify;
 // After the game: 1 when the record ran out or did not fit the game (it was stopped).
@@ -118,8 +140,13 @@ extern uint8_t rp_replay_stopped;
 
 // The hooks of the key routines (shell/keyboard.cpp). While recording:
 void rp_note_key(uint8_t down, uint8_t scan);  // a key down, or a shift key's up
-enum : uint8_t { RP_UNIT_POLL = 0, RP_UNIT_FLUSH = 1, RP_UNIT_WAIT = 2 };
-void rp_unit_end(uint8_t kind);  // a poll, flush or wait has returned
+// A tick wait is the game waiting for its clock to move on without taking keys (the worm's
+// retraction, the time-out box, a fade).
+enum : uint8_t { RP_UNIT_POLL = 0, RP_UNIT_FLUSH = 1, RP_UNIT_WAIT = 2, RP_UNIT_TICK = 3 };
+void rp_unit_end(uint8_t kind);  // a poll, flush, wait or tick wait has returned
+// 1 while a poll only waits for a key (msg_poll_idle): a record being watched shows such a
+// wait for two seconds at most, as it does a wait of its own.
+extern uint8_t rp_awaiting_key;
 // While playing back: a key message the watcher gave (instead of the game).
 void rp_watch_key(uint8_t type, uint8_t scan);
 // Gives the next recorded unit of this kind to the game when it is due: its keys reach

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "shell/keyboard.h"
 #include "shell/settings.h"
-#include "shell/timer.h"
 #include "video/video.h"
 
 void v_fade(uint8_t music_step) {
@@ -20,10 +20,8 @@ void v_fade(uint8_t music_step) {
         if (v > 0) music_volume.store(uint8_t(v - music_step));
         std::memset(work + 128 * 3, n, 128 * 3);
         v_set_palette(work);
-        // Two reads that agree mean the tick has not moved on yet: wait for it.
-        uint32_t a = ticks.load();
-        uint32_t b = ticks.load();
-        if (a == b) timer_wait_change(a);
+        // The next tick (of the game clock during a game, so that its record has it).
+        msg_wait_tick();
     }
     v_clear();
     if (v_palette) v_set_palette(v_palette);
