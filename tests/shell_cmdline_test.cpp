@@ -64,10 +64,11 @@ TEST(ShellCmdline, UnknownOptionsAreReportedAndIgnored) {
     sandbox box;
     fs::copy_file(real_archive, box.run / "tq.rhf");
     std::string out, err;
-    // "-FILE" is not -file; "-file -x" names a file called "-x" (so start-up stops there).
+    // "-FILE" is not -file; "-file -x" names a file called "-x" (so start-up stops there);
+    // the scaling words are known to every build (one without a window ignores them).
     EXPECT_EQ(box.exec("",
                        "--script /dev/null --log log.txt --max-ticks 50 -- -bogus -FILE "
-                       "stray -nosound --nope",
+                       "stray -nosound -integer -stretch --nope",
                        &out, &err),
               0);
     EXPECT_EQ(err,

@@ -96,7 +96,8 @@ static void app_info(uint8_t info) {
         if (getcwd(cwd, sizeof cwd)) settings = std::string(cwd) + "/" + settings;
     }
     std::printf(
-        "usage: %s [-nosound] [-file LEVELS.TXT] [-replay GAME.tqr] [-h | --help] [--version]\n"
+        "usage: %s [-nosound] [-file LEVELS.TXT] [-replay GAME.tqr] [-integer | -stretch]\n"
+        "       [-h | --help] [--version]\n"
         "TORQUAL RUDO VODEDOVEV %s: steer a worm over the faces of boxes, eat the charges\n"
         "and leave each level by its exit before the time runs out.\n"
         "\n"
@@ -105,6 +106,9 @@ static void app_info(uint8_t info) {
         "  -replay FILE   watch a recorded game after the intro (Esc stops, P pauses, Shift\n"
         "                 held plays four times as fast); every game is kept as last.tqr\n"
         "                 beside the settings, a hall-of-fame game as hall01.tqr .. hall10.tqr\n"
+        "  -integer       scale the picture by whole numbers only (black bars around it);\n"
+        "                 by default it fills the largest 4:3 box of the screen, pixels sharp\n"
+        "  -stretch       fill the whole screen or window, giving up the 4:3 shape\n"
         "  -h, --help     show this help and exit\n"
         "  --version      show the version and exit\n"
         "\n"
@@ -118,7 +122,8 @@ static void app_info(uint8_t info) {
         "Keys: the arrows steer (ABSOLUTE: the worm goes the arrow's way; RELATIVE: it turns\n"
         "left or right), Shift held boosts, A and Z (keypad + and -) change the speed, P pauses,\n"
         "T toggles training before the start, Esc leaves the game. In the menus: Up and Down\n"
-        "choose, Left and Right change a value, Enter selects. Alt+Enter: full screen or window.\n"
+        "choose, Left and Right change a value, Enter selects. The game starts full screen;\n"
+        "Alt+Enter switches to a window (as large as whole numbers allow) and back.\n"
         "A gamepad: D-pad or left stick = arrows, A = Enter, B or Back = Esc, X or a shoulder\n"
         "button = Shift, Start = P.\n"
         "\n"

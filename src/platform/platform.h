@@ -97,6 +97,18 @@ void plat_display_palette(const uint8_t entries[1024]);
 // OPTIONAL (default: nothing). Restores a lost display surface (nothing to do on most
 // backends).
 void plat_display_restore();
+// How a backend that scales the picture fits it to its window or screen: the largest 4:3
+// box, its pixels kept sharp (the default); whole-number factors only (-integer); or the
+// whole output, the shape given up (-stretch). Nothing inside the 640 x 480 picture changes.
+// Defined once in platform/common/ for every backend: it records the choice in
+// plat_scaling_mode, which a backend of a fixed size ignores.
+enum plat_scaling : uint8_t {
+    PLAT_SCALE_SHARP = 0,
+    PLAT_SCALE_INTEGER = 1,
+    PLAT_SCALE_STRETCH = 2,
+};
+void plat_display_scaling(int mode);
+extern uint8_t plat_scaling_mode;  // a plat_scaling, PLAT_SCALE_SHARP until chosen
 
 // ---- Tick timer ---------------------------------------------------------------------
 // Calls tick every period_ms on a thread of its own (headless: on the main thread at

@@ -284,6 +284,10 @@ void cmdline_scan(const char* cmd_line) {
         } else if (std::strcmp(tok_buf + 1, "nosound") == 0) {
             con_print("* sound is disabled\n");
             sound_off.fetch_add(1);
+        } else if (std::strcmp(tok_buf + 1, "integer") == 0) {
+            plat_display_scaling(PLAT_SCALE_INTEGER);  // the last of the two words counts
+        } else if (std::strcmp(tok_buf + 1, "stretch") == 0) {
+            plat_display_scaling(PLAT_SCALE_STRETCH);
         } else if (cmdline_report && cmdline_info_option(tok_buf) == 0) {
             std::fprintf(stderr, "tqworm: unknown option %s ignored (tqworm --help lists them)\n",
                          tok_buf);
