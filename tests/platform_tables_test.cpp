@@ -1,17 +1,20 @@
 // The keyboard tables that the SDL and web backends share (scan codes, key names,
-// Windows-1251 text) and the command line text that the entries hand to WinMain.
+// Windows-1251 text), the command line text that the entries hand to WinMain, and the SDL
+// backend's tables: where the picture goes on a screen and which pixels show it.
 #include <gtest/gtest.h>
 
 #if __has_include(<iconv.h>)
 #include <iconv.h>
 #endif
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/common/plat_common.h"
 #include "platform/common/plat_keys.h"
 #include "platform/sdl/sdl_render.h"
+#include "platform/sdl/sdl_scale.h"
 
 namespace {
 
@@ -244,6 +247,105 @@ TEST(PlatformTables, OpenGlNamesOfRasterisersThatRunOnTheProcessor) {
     for (const auto& c : cases)
         EXPECT_EQ(sdl_gl_renders_in_software(c.gl_renderer), c.software)
             << (c.gl_renderer ? c.gl_renderer : "(none)");
+}
+
+TEST(PlatformTables, PictureBoxFillsTheOutputAtFourToThreeOrAsAsked) {
+    const struct {
+        int mode, out_w, out_h;
+        sdl_box box;
+    } cases[] = {
+        {PLAT_SCALE_SHARP, 1920, 1080, {240, 0, 1440, 1080}},
+        {PLAT_SCALE_SHARP, 1366, 768, {171, 0, 1024, 768}},
+        {PLAT_SCALE_SHARP, 1280, 800, {107, 0, 1066, 800}},
+        {PLAT_SCALE_SHARP, 640, 480, {0, 0, 640, 480}},
+        {PLAT_SCALE_SHARP, 800, 1280, {0, 340, 800, 600}},  // upright: bars above and below
+        {PLAT_SCALE_SHARP, 320, 200, {27, 0, 266, 200}},    // smaller than the picture
+        {PLAT_SCALE_SHARP, 1, 1, {0, 0, 1, 1}},
+        {PLAT_SCALE_INTEGER, 1920, 1080, {320, 60, 1280, 960}},
+        {PLAT_SCALE_INTEGER, 1366, 768, {363, 144, 640, 480}},
+        {PLAT_SCALE_INTEGER, 2560, 1440, {320, 0, 1920, 1440}},
+        {PLAT_SCALE_INTEGER, 600, 480, {0, 15, 600, 450}},  // not even 1x: as sharp
+        {PLAT_SCALE_STRETCH, 1366, 768, {0, 0, 1366, 768}},
+        {PLAT_SCALE_SHARP, 0, 768, {0, 0, 0, 0}},
+        {PLAT_SCALE_STRETCH, 1366, -1, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.out_w << "x" << c.out_h);
+        sdl_box b = sdl_scale_box(c.mode, c.out_w, c.out_h, 640, 480);
+        EXPECT_EQ(b.x, c.box.x);
+        EXPECT_EQ(b.y, c.box.y);
+        EXPECT_EQ(b.w, c.box.w);
+        EXPECT_EQ(b.h, c.box.h);
+    }
+}
+
+// Along one axis every picture pixel shows as a run of output pixels of its own (none where
+// it is narrower than two), with at most one blended pixel at each edge, between neighbours
+// only: the runs' widths, blends counted by their share, differ by at most one output pixel,
+// and a whole multiple blends nothing.
+TEST(PlatformTables, SharpScalingKeepsEveryPixelCrispAndEvenlyWide) {
+    const struct {
+        int src, dst;
+    } cases[] = {{640, 1440}, {480, 1080}, {640, 1024}, {480, 768},  {640, 1066},
+                 {480, 800},  {640, 1366}, {640, 640},  {640, 1280}, {480, 1440},
+                 {640, 600},  {480, 7},    {640, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.src << " -> " << c.dst);
+        std::vector<sdl_tap> taps = sdl_scale_axis(c.src, c.dst, true);
+        ASSERT_EQ(taps.size(), size_t(c.dst));
+        std::vector<double> width(size_t(c.src));
+        std::vector<int> pure(size_t(c.src)), blends_after(size_t(c.src));
+        int blends = 0;
+        for (size_t x = 0; x < taps.size(); x++) {
+            const sdl_tap& t = taps[x];
+            ASSERT_LT(t.b, c.src);
+            if (x > 0) {
+                EXPECT_LE(taps[x - 1].a, t.a);
+                EXPECT_LE(taps[x - 1].b, t.b);
+            }
+            if (t.w == 0) {
+                EXPECT_EQ(t.a, t.b);
+                width[t.a] += 1;
+                pure[t.a]++;
+            } else {
+                EXPECT_EQ(t.b, t.a + 1);
+                width[t.a] += (256 - t.w) / 256.0;
+                width[t.b] += t.w / 256.0;
+                blends++;
+                blends_after[t.a]++;
+            }
+        }
+        if (c.dst % c.src == 0) {
+            EXPECT_EQ(blends, 0);
+        }
+        for (int n : blends_after) EXPECT_LE(n, 1);
+        if (c.dst >= c.src) {
+            auto [lo, hi] = std::minmax_element(width.begin(), width.end());
+            EXPECT_LE(*hi - *lo, 1.0 + 1e-9);
+            auto [plo, phi] = std::minmax_element(pure.begin(), pure.end());
+            EXPECT_LE(*phi - *plo, 1);
+        }
+    }
+    // The nearest pixel, where smoothing is not asked for.
+    std::vector<sdl_tap> nearest = sdl_scale_axis(640, 1280, false);
+    for (int x : {0, 1, 2, 1279}) EXPECT_EQ(nearest[size_t(x)].a, x / 2);
+}
+
+TEST(PlatformTables, ChangedPixelsMapToTheOutputPixelsThatShowThem) {
+    std::vector<sdl_tap> taps = sdl_scale_axis(640, 1366, true);
+    const struct {
+        int s0, s1;
+    } cases[] = {{0, 1}, {639, 640}, {0, 640}, {100, 101}, {300, 340}, {5, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.s0 << ".." << c.s1);
+        int o0 = 0, o1 = 0;
+        sdl_scale_span(taps, c.s0, c.s1, &o0, &o1);
+        for (int x = 0; x < 1366; x++) {
+            const sdl_tap& t = taps[size_t(x)];
+            bool shows = (t.a >= c.s0 && t.a < c.s1) || (t.b >= c.s0 && t.b < c.s1);
+            EXPECT_EQ(shows, x >= o0 && x < o1) << x;
+        }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The SDL backend in-process on SDL's dummy drivers: a gamepad (SDL's virtual joystick)
 // reaches the game's keyboard state as the keys it stands for, plugged in and pulled out
 // while the game runs; typed text reaches it as key presses with their characters; and a
-// frame drawn band by band shows what the whole frame shows.
+// frame drawn where it changed shows what the whole frame shows.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -243,14 +243,18 @@ TEST(SdlKeys, TextWithoutItsKeyComesWithAKeyOfItsOwn) {
     EXPECT_EQ(typed, "\xCC\xE8\xF0, !");
 }
 
-// What the renderer's output holds, as 0xAARRGGBB pixels.
-std::vector<uint32_t> output() {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(sdl_renderer, &w, &h);
-    std::vector<uint32_t> px(size_t(w) * h);
-    EXPECT_EQ(
-        SDL_RenderReadPixels(sdl_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4), 0)
-        << SDL_GetError();
+// What the window's own image holds, as 32-bit pixels of its layout.
+std::vector<uint32_t> output(int* w = nullptr, int* h = nullptr) {
+    SDL_Surface* s = SDL_GetWindowSurface(sdl_window);
+    EXPECT_NE(s, nullptr) << SDL_GetError();
+    if (!s) return {};
+    EXPECT_EQ(s->format->BytesPerPixel, 4);
+    std::vector<uint32_t> px(size_t(s->w) * s->h);
+    for (int y = 0; y < s->h; y++)
+        std::memcpy(&px[size_t(y) * s->w], static_cast<uint8_t*>(s->pixels) + y * s->pitch,
+                    size_t(s->w) * 4);
+    if (w) *w = s->w;
+    if (h) *h = s->h;
     return px;
 }
 
@@ -260,12 +264,12 @@ void present_now() {
     sdl_present_if_due();
 }
 
-TEST(SdlPresent, ChangedBandsDrawnAloneShowTheWholeFrame) {
+TEST(SdlPresent, ChangedRectanglesDrawnAloneShowTheWholeFrame) {
     open_window();
     uint8_t* pixels = nullptr;
     int32_t pitch = 0, height = 0;
     ASSERT_EQ(plat_display_open(&pixels, &pitch, &height), 1);
-    ASSERT_TRUE(sdl_renderer_is_software());  // the renderer that draws changed bands alone
+    ASSERT_EQ(sdl_renderer, nullptr);  // the window's own image, drawn where it changed
     uint8_t palette[1024] = {};
     for (int i = 0; i < 256; i++) {
         palette[4 * i] = uint8_t(i);
@@ -275,19 +279,40 @@ TEST(SdlPresent, ChangedBandsDrawnAloneShowTheWholeFrame) {
     plat_display_palette(palette);
     for (int y = 0; y < height; y++)
         for (int x = 0; x < 640; x++) pixels[y * pitch + x] = uint8_t(x + 3 * y);
-    present_now();
-    std::vector<uint32_t> before = output();
+    // The dummy screen's size is no whole multiple of the picture's, and a window of an
+    // odd size has bars on two sides: output pixels blend neighbours across the edges of
+    // the changed rectangles.
+    for (auto [w, h] : {std::pair{0, 0}, std::pair{1001, 613}}) {
+        SCOPED_TRACE(w);
+        if (w) {
+            sdl_set_full_screen(false);
+            SDL_SetWindowSize(sdl_window, w, h);
+            sdl_present_force();
+        }
+        present_now();
+        std::vector<uint32_t> before = output();
 
-    // A few rows here and there, the first and the last among them.
-    for (int y : {0, 7, 8, 100, 101, 250, 479})
-        for (int x = 0; x < 640; x += 3) pixels[y * pitch + x] ^= 0x55;
-    present_now();
-    std::vector<uint32_t> banded = output();
-    sdl_present_force();
-    present_now();
-    std::vector<uint32_t> whole = output();
-    EXPECT_NE(banded, before);
-    EXPECT_EQ(banded, whole);
+        // A few pixels here and there: the corners, a band's edges, single columns.
+        for (auto [x, y] : {std::pair{0, 0},
+                            {639, 0},
+                            {0, 479},
+                            {639, 479},
+                            {5, 7},
+                            {6, 8},
+                            {300, 100},
+                            {301, 101},
+                            {420, 250},
+                            {100, 250}})
+            pixels[y * pitch + x] ^= 0x55;
+        for (int x = 200; x < 260; x++) pixels[333 * pitch + x] ^= 0x0F;
+        present_now();
+        std::vector<uint32_t> partial = output();
+        sdl_present_force();
+        present_now();
+        std::vector<uint32_t> whole = output();
+        EXPECT_NE(partial, before);
+        EXPECT_EQ(partial, whole);
+    }
 }
 
 }  // namespace

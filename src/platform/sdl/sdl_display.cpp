@@ -1,5 +1,5 @@
-// The SDL backend's display: the 8-bit display opens full screen with a streaming texture
-// of its own (sdl_present.cpp shows it), and the start-up console surface before it.
+// The SDL backend's display: the 8-bit display opens full screen (sdl_present.cpp shows it),
+// and the start-up console surface before it.
 #include <cstdio>
 #include <cstring>
 
@@ -22,21 +22,18 @@ void plat_con_log(const char*) {
 // ---- Display ---------------------------------------------------------------------------
 
 int plat_display_open(uint8_t** pixels, int32_t* pitch, int32_t* height) {
-    if (!sdl_renderer) return 0;
+    if (!sdl_window) return 0;
     if (!sdl_disp_open) {
-        sdl_disp_texture = sdl_make_texture();
-        if (!sdl_disp_texture) {
+        if (!sdl_present_open_display()) {
             std::fprintf(stderr, "tqworm: cannot create the display: %s\n", SDL_GetError());
             return 0;
         }
         if (!plat_frame_open(sdl_frame)) {
-            SDL_DestroyTexture(sdl_disp_texture);
-            sdl_disp_texture = nullptr;
+            sdl_present_close_display();
             return -1;
         }
         sdl_set_full_screen(true);
         sdl_present_read_refresh();
-        sdl_present_update_scale();
         sdl_disp_open = true;
         sdl_present_force();
     }
@@ -49,8 +46,7 @@ int plat_display_open(uint8_t** pixels, int32_t* pitch, int32_t* height) {
 void plat_display_close() {
     if (!sdl_disp_open) return;
     sdl_disp_open = false;
-    if (sdl_disp_texture) SDL_DestroyTexture(sdl_disp_texture);
-    sdl_disp_texture = nullptr;
+    sdl_present_close_display();
     sdl_set_full_screen(false);
 }
 

@@ -10,16 +10,17 @@
 #include "platform/common/plat_common.h"
 #include "platform/common/plat_frame.h"
 
-extern SDL_Window* sdl_window;      // the one window, null until plat_window_open
-extern SDL_Renderer* sdl_renderer;  // its renderer, null with it
+extern SDL_Window* sdl_window;  // the one window, null until plat_window_open
+// The graphics card's renderer; null where the backend draws into the window's own image
+// (sdl_surface.cpp), and while there is no window.
+extern SDL_Renderer* sdl_renderer;
 // Set when plat_window_open could not open the window (its reason is on standard error).
 extern bool sdl_window_failed;
 
 // What the window shows (sdl_present.cpp presents it, sdl_display.cpp opens the display).
-extern plat_con_surface sdl_con;       // the start-up console's pixels
-extern plat_frame sdl_frame;           // the display's pixels, palette and last shown frame
-extern bool sdl_disp_open;             // between plat_display_open and plat_display_close
-extern SDL_Texture* sdl_disp_texture;  // the display's streaming texture while it is open
+extern plat_con_surface sdl_con;  // the start-up console's pixels
+extern plat_frame sdl_frame;      // the display's pixels, palette and last shown frame
+extern bool sdl_disp_open;        // between plat_display_open and plat_display_close
 
 // Starts SDL's video part once; false with SDL's reason in SDL_GetError().
 bool sdl_video_init();
@@ -33,16 +34,25 @@ void sdl_push_msg(uint8_t type, uint32_t value);
 void sdl_pad_init();
 bool sdl_pad_event(const SDL_Event& e);
 
-// Creates the renderer that is cheapest here (SDL_RENDER_DRIVER overrides the choice).
+// The renderer of a graphics card where there is one, or null: the backend then draws into
+// the window's own image (SDL_RENDER_DRIVER overrides the choice; "software" asks for that).
 SDL_Renderer* sdl_renderer_create(SDL_Window* window);
-bool sdl_renderer_is_software();
 // The streaming textures' pixel layout: 32-bit, 0xXXRRGGBB in memory order of a uint32_t.
 uint32_t sdl_texture_format();
 
-// Creates the console texture and sets up scaling (after the renderer exists).
+// The window's own image (sdl_surface.cpp): whether it can be had; the display's changed
+// rectangles of the picture (whole: everything, the bars around the picture too) or the
+// console drawn into it, scaled by plat_scaling_mode, and shown. False when it failed.
+bool sdl_surface_ready();
+bool sdl_surface_show_display(const uint8_t* pixels, const uint32_t pal[256], const SDL_Rect* rects,
+                              int count, bool whole);
+bool sdl_surface_show_console(const uint32_t* rgb);
+
+// Readies presentation once the window and its renderer (if any) exist.
 bool sdl_present_init();
-// A streaming texture of the display's size in sdl_texture_format(); null on failure.
-SDL_Texture* sdl_make_texture();
+// The display's texture while the display is open (nothing to make without a renderer).
+bool sdl_present_open_display();
+void sdl_present_close_display();
 // Reads the refresh rate of the window's display (60 where it is unknown or unlikely).
 void sdl_present_read_refresh();
 // Presents the console (before the display opens) or the display when a frame is due:
@@ -57,8 +67,9 @@ uint32_t sdl_present_interval_ms();
 // Desktop full screen, or a window (Alt+Enter switches).
 bool sdl_full_screen();
 void sdl_set_full_screen(bool on);
-// Whole-number scaling only where the output holds at least one 640 x 480 frame.
-void sdl_present_update_scale();
+// The largest whole multiple of 640 x 480 that fits the usable part of the window's
+// screen, its frame included (at least 640 x 480).
+void sdl_window_whole_size(int* w, int* h);
 
 bool sdl_timer_running();
 // Sleeps until the next tick or the timeout, whichever is first.

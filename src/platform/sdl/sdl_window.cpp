@@ -86,15 +86,18 @@ int plat_window_open(const char* title, int width, int height) {
         sdl_window_failed = true;
         return 0;
     }
-    sdl_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                  height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    // As large as whole multiples of the asked size allow.
+    int w = width, h = height;
+    sdl_window_whole_size(&w, &h);
+    sdl_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                  SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!sdl_window) {
         std::fprintf(stderr, "tqworm: cannot open the window: %s\n", SDL_GetError());
         sdl_window_failed = true;
         return 0;
     }
     sdl_renderer = sdl_renderer_create(sdl_window);
-    if (!sdl_renderer || !sdl_present_init()) {
+    if (!sdl_present_init()) {
         std::fprintf(stderr, "tqworm: cannot open the window: %s\n", SDL_GetError());
         if (sdl_renderer) SDL_DestroyRenderer(sdl_renderer);
         SDL_DestroyWindow(sdl_window);
@@ -194,8 +197,6 @@ static void translate(const SDL_Event& e) {
                     push_close();
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    sdl_present_update_scale();
-                    [[fallthrough]];
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_RESTORED:
                     sdl_present_force();

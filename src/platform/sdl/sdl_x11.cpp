@@ -1,5 +1,6 @@
-// The SDL backend's quirks of X11: a broken connection to the server, and full screen on
-// a server without a window manager.
+// The SDL backend's quirks of X11 (a broken connection to the server, full screen on a server
+// without a window manager) and the window's size.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -76,14 +77,42 @@ void sdl_set_full_screen(bool on) {
             emulated_full = true;
         }
     } else if (!on && emulated_full) {
-        SDL_SetWindowSize(sdl_window, PLAT_DISP_W, PLAT_DISP_H);
+        int w = PLAT_DISP_W, h = PLAT_DISP_H;
+        sdl_window_whole_size(&w, &h);
+        SDL_SetWindowSize(sdl_window, w, h);
         SDL_SetWindowBordered(sdl_window, SDL_TRUE);
         SDL_SetWindowPosition(sdl_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         emulated_full = false;
     } else if (SDL_SetWindowFullscreen(sdl_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         // Staying in a window is no reason to fail.
         std::fprintf(stderr, "tqworm: staying in a window: %s\n", SDL_GetError());
+    } else if (!on) {
+        // Back in a window, at the largest whole-number size, whatever it was before.
+        int w = PLAT_DISP_W, h = PLAT_DISP_H;
+        sdl_window_whole_size(&w, &h);
+        SDL_SetWindowSize(sdl_window, w, h);
+        SDL_SetWindowPosition(sdl_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
-    sdl_present_update_scale();
     sdl_present_force();
+}
+
+// ---- The window's size -----------------------------------------------------------------
+
+void sdl_window_whole_size(int* w, int* h) {
+    int index = sdl_window ? SDL_GetWindowDisplayIndex(sdl_window) : 0;
+    SDL_Rect usable;
+    if (*w <= 0 || *h <= 0 || SDL_GetDisplayUsableBounds(index < 0 ? 0 : index, &usable) != 0)
+        return;
+    // The window manager's frame, where it says; a title bar and thin sides otherwise.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (!sdl_window || SDL_GetWindowBordersSize(sdl_window, &top, &left, &bottom, &right) != 0 ||
+        top + left + bottom + right == 0) {
+        top = 32;
+        left = right = bottom = 4;
+        if (x11_without_wm()) top = left = right = bottom = 0;
+    }
+    int k = std::min((usable.w - left - right) / *w, (usable.h - top - bottom) / *h);
+    if (k < 1) k = 1;
+    *w *= k;
+    *h *= k;
 }
