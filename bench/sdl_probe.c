@@ -1,9 +1,11 @@
 /* Preloaded into the SDL build by bench/cpu_play.sh and bench/cpu_idle.sh. It counts the
    program's presentations into a shared 8-byte counter file (PROBE_COUNT names it; the script
    reads it without disturbing the program), writes the name of the renderer that presents
-   into PROBE_RENDERER, and with PROBE_KEYS=1 presses keys the way a player would: past the
-   intro and the title, then a turn every 0.3 s and Enter every 2 s to start the next attempt
-   after a crash. Pushed key events reach the game's event layer like the keyboard's. */
+   (or "surface" for the window's own image) into PROBE_RENDERER, with PROBE_KEYS=1 presses
+   keys the way a player would: past the intro and the title, then a turn every 0.3 s and
+   Enter every 2 s to start the next attempt after a crash, and with PROBE_WINDOWED=1 presses
+   Alt+Enter once the game has gone full screen, as a player who wants a window does. Pushed
+   key events reach the game's event layer like the keyboard's. */
 #define _GNU_SOURCE
 #include <SDL.h>
 #include <dlfcn.h>
@@ -17,24 +19,45 @@
 
 static volatile uint64_t* counter;
 
+/* Writes the name of what presents ("surface": the window's own image) once. */
+static void name_presenter(const char* name)
+{
+    static int done;
+    if (done) return;
+    done = 1;
+    const char* path = getenv("PROBE_RENDERER");
+    FILE* f = path ? fopen(path, "w") : NULL;
+    if (f) {
+        fprintf(f, "%s\n", name);
+        fclose(f);
+    }
+}
+
 void SDL_RenderPresent(SDL_Renderer* renderer)
 {
     static void (*real)(SDL_Renderer*);
     if (!real) {
         real = (void (*)(SDL_Renderer*))dlsym(RTLD_NEXT, "SDL_RenderPresent");
-        const char* path = getenv("PROBE_RENDERER");
         SDL_RendererInfo info;
-        FILE* f = path ? fopen(path, "w") : NULL;
-        if (f) {
-            fprintf(f, "%s\n", SDL_GetRendererInfo(renderer, &info) == 0 ? info.name : "?");
-            fclose(f);
-        }
+        name_presenter(SDL_GetRendererInfo(renderer, &info) == 0 ? info.name : "?");
     }
     if (counter) __atomic_add_fetch(counter, 1, __ATOMIC_RELAXED);
     real(renderer);
 }
 
-static void press(SDL_Scancode sc, SDL_Keycode key)
+int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int numrects)
+{
+    static int (*real)(SDL_Window*, const SDL_Rect*, int);
+    if (!real) {
+        real = (int (*)(SDL_Window*, const SDL_Rect*, int))dlsym(RTLD_NEXT,
+                                                                 "SDL_UpdateWindowSurfaceRects");
+        name_presenter("surface");
+    }
+    if (counter) __atomic_add_fetch(counter, 1, __ATOMIC_RELAXED);
+    return real(window, rects, numrects);
+}
+
+static void press_with(SDL_Scancode sc, SDL_Keycode key, Uint16 mod, useconds_t hold)
 {
     SDL_Event e;
     SDL_memset(&e, 0, sizeof e);
@@ -42,11 +65,31 @@ static void press(SDL_Scancode sc, SDL_Keycode key)
     e.key.state = SDL_PRESSED;
     e.key.keysym.scancode = sc;
     e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
     SDL_PushEvent(&e);
-    usleep(30000);
+    if (hold) usleep(hold);
     e.type = SDL_KEYUP;
     e.key.state = SDL_RELEASED;
     SDL_PushEvent(&e);
+}
+
+static void press(SDL_Scancode sc, SDL_Keycode key)
+{
+    press_with(sc, key, 0, 30000);
+}
+
+int SDL_SetWindowFullscreen(SDL_Window* window, Uint32 flags)
+{
+    static int (*real)(SDL_Window*, Uint32);
+    static int windowed;
+    if (!real) real = (int (*)(SDL_Window*, Uint32))dlsym(RTLD_NEXT, "SDL_SetWindowFullscreen");
+    int rc = real(window, flags);
+    const char* want = getenv("PROBE_WINDOWED");
+    if (flags && !windowed && want && want[0] == '1') {
+        windowed = 1;
+        press_with(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, 0);
+    }
+    return rc;
 }
 
 static void* presser(void* arg)
