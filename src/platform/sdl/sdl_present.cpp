@@ -140,7 +140,7 @@ static bool upload(SDL_Texture* t, int y0, int y1, const uint8_t* pixels, const 
 // The display is compared in bands of rows; a changed band is narrowed to the columns that
 // changed in it, and neighbouring changed bands make one rectangle.
 constexpr int BAND_H = 8, BANDS = DISP_H / BAND_H;
-static_assert(DISP_H % BAND_H == 0);
+static_assert(DISP_H % BAND_H == 0 && BANDS <= SDL_SURFACE_RECTS);
 
 // The columns [*x0, *x1) in which the rows [y0, y0 + BAND_H) differ from the shown frame.
 static void changed_columns(int y0, int* x0, int* x1) {

@@ -44,6 +44,7 @@ uint32_t sdl_texture_format();
 // rectangles of the picture (whole: everything, the bars around the picture too) or the
 // console drawn into it, scaled by plat_scaling_mode, and shown. False when it failed.
 bool sdl_surface_ready();
+constexpr int SDL_SURFACE_RECTS = 64;  // changed rectangles a frame may have, at most
 bool sdl_surface_show_display(const uint8_t* pixels, const uint32_t pal[256], const SDL_Rect* rects,
                               int count, bool whole);
 bool sdl_surface_show_console(const uint32_t* rgb);

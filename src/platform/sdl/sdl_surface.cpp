@@ -3,6 +3,7 @@
 // tables of sdl_scale.h, and only the changed part of it is drawn and handed to the window
 // system, so a frame in which the worm moved costs a few small copies, not a screenful.
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/platform.h"
@@ -91,6 +92,7 @@ template <class Rows>
 static bool show(const Rows& src, const SDL_Rect* rects, int count, bool whole) {
     SDL_Surface* s = SDL_GetWindowSurface(sdl_window);
     if (!s || s->w <= 0 || s->h <= 0) return false;
+    bool remake = false;
     if (s->w != out_w || s->h != out_h || s->format->format != out_format ||
         plat_scaling_mode != out_mode) {
         out_w = s->w;
@@ -98,13 +100,22 @@ static bool show(const Rows& src, const SDL_Rect* rects, int count, bool whole) 
         out_format = s->format->format;
         out_mode = plat_scaling_mode;
         box = sdl_scale_box(out_mode, out_w, out_h, PIC_W, PIC_H);
-        x_taps = sdl_scale_axis(PIC_W, box.w, true);
-        y_taps = sdl_scale_axis(PIC_H, box.h, true);
-        whole = true;
+        remake = whole = true;
     }
     // The xRGB layouts take the pixels as they are; any other is converted rectangle by
     // rectangle from an image of that layout.
     bool direct = out_format == SDL_PIXELFORMAT_RGB888 || out_format == SDL_PIXELFORMAT_ARGB8888;
+    if (remake) {
+        // Without the memory for the tables nothing is shown, and the next frame tries again.
+        try {
+            x_taps = sdl_scale_axis(PIC_W, box.w, true);
+            y_taps = sdl_scale_axis(PIC_H, box.h, true);
+            if (!direct) scratch.resize(size_t(out_w) * out_h);
+        } catch (const std::bad_alloc&) {
+            out_w = -1;
+            return false;
+        }
+    }
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
     uint8_t* image;
     int pitch;
@@ -112,40 +123,43 @@ static bool show(const Rows& src, const SDL_Rect* rects, int count, bool whole) 
         image = static_cast<uint8_t*>(s->pixels);
         pitch = s->pitch;
     } else {
-        scratch.resize(size_t(out_w) * out_h);
         image = reinterpret_cast<uint8_t*>(scratch.data());
         pitch = out_w * 4;
     }
-    std::vector<SDL_Rect> out;
+    // The rectangles handed to the window system: one for each changed one, at most.
+    static SDL_Rect out[SDL_SURFACE_RECTS];
+    int n = 0;
     if (whole) {
         fill_black(image, pitch, 0, 0, out_w, box.y);
         fill_black(image, pitch, 0, box.y + box.h, out_w, out_h - box.y - box.h);
         fill_black(image, pitch, 0, box.y, box.x, box.h);
         fill_black(image, pitch, box.x + box.w, box.y, out_w - box.x - box.w, box.h);
         scale(src, image, pitch, 0, box.w, 0, box.h);
-        out.push_back(SDL_Rect{0, 0, out_w, out_h});
+        out[n++] = SDL_Rect{0, 0, out_w, out_h};
     } else {
-        for (int i = 0; i < count; i++) {
+        for (int i = 0; i < count && n < SDL_SURFACE_RECTS; i++) {
             const SDL_Rect& r = rects[i];
             int ox0, ox1, oy0, oy1;
             sdl_scale_span(x_taps, r.x, r.x + r.w, &ox0, &ox1);
             sdl_scale_span(y_taps, r.y, r.y + r.h, &oy0, &oy1);
             if (ox0 >= ox1 || oy0 >= oy1) continue;
             scale(src, image, pitch, ox0, ox1, oy0, oy1);
-            out.push_back(SDL_Rect{box.x + ox0, box.y + oy0, ox1 - ox0, oy1 - oy0});
+            out[n++] = SDL_Rect{box.x + ox0, box.y + oy0, ox1 - ox0, oy1 - oy0};
         }
     }
     if (!direct) {
-        for (const SDL_Rect& r : out)
+        for (int i = 0; i < n; i++) {
+            const SDL_Rect& r = out[i];
             SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888,
                               image + size_t(r.y) * pitch + size_t(r.x) * 4, pitch, out_format,
                               static_cast<uint8_t*>(s->pixels) + size_t(r.y) * s->pitch +
                                   size_t(r.x) * s->format->BytesPerPixel,
                               s->pitch);
+        }
     }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    if (out.empty()) return true;
-    return SDL_UpdateWindowSurfaceRects(sdl_window, out.data(), int(out.size())) == 0;
+    if (n == 0) return true;
+    return SDL_UpdateWindowSurfaceRects(sdl_window, out, n) == 0;
 }
 
 bool sdl_surface_show_display(const uint8_t* pixels, const uint32_t pal[256], const SDL_Rect* rects,
