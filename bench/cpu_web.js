@@ -97,7 +97,7 @@ async function screenIs(page, predicate) {
 
   const page = await browser.newPage({viewport: {width: 1024, height: 640}});
   const logoShown = () => {
-    const d = document.getElementById('screen').getContext('2d').getImageData(284, 84, 1, 1).data;
+    const d = document.getElementById('frame').getContext('2d').getImageData(284, 84, 1, 1).data;
     return d[0] + d[1] + d[2] > 0;
   };
   await page.goto(url);

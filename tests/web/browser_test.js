@@ -1,8 +1,12 @@
 // The web build played in Debian's chromium, headless, from a page served on 127.0.0.1:
 // start-up and the intro without any input (frames equal to the headless build's for the
 // same keys), the way into a game, a worm that moves, settings that outlive a reload; the
-// same on an emulated touch screen (swipes, taps, the buttons, the name typed through the
-// text field), a hall-of-fame entry kept by a page closed right after it, a second visit
+// same on an emulated touch screen (swipes, taps, the buttons, full screen with its
+// buttons, REDEFINE KEYS binding nothing, the name typed through the text field in a
+// browser that lets it take the focus only inside a tap), a hall-of-fame entry kept by a
+// page closed right after it; the picture's size and its even pixels in the usual
+// viewports and on phones; storage that is missing, blocked or silent; a first visit that
+// downloads each file once, an edited file served fresh on the next visit, a second visit
 // without the server, and a quiet console.
 // Usage: node tests/web/browser_test.js   (after ./build.sh web and the native build)
 'use strict';
@@ -73,7 +77,7 @@ function headlessFrames(dir) {
 // Pixels of the 640 x 480 canvas that differ from a frame (RGBA, base64).
 async function differing(page, frame, fromX = 0) {
   return page.evaluate(([b64, fromX]) => {
-    const c = document.getElementById('screen');
+    const c = document.getElementById('frame');
     const got = c.getContext('2d').getImageData(0, 0, 640, 480).data;
     const want = Uint8Array.from(atob(b64), (ch) => ch.charCodeAt(0));
     let n = 0;
@@ -86,14 +90,14 @@ async function differing(page, frame, fromX = 0) {
 }
 
 async function pixel(page, x, y) {
-  return page.evaluate(([x, y]) => Array.from(document.getElementById('screen')
+  return page.evaluate(([x, y]) => Array.from(document.getElementById('frame')
       .getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3)), [x, y]);
 }
 
 // A cheap fingerprint of a canvas rectangle, to see whether it changes.
 async function digest(page, x, y, w, h) {
   return page.evaluate(([x, y, w, h]) => {
-    const d = document.getElementById('screen').getContext('2d').getImageData(x, y, w, h).data;
+    const d = document.getElementById('frame').getContext('2d').getImageData(x, y, w, h).data;
     let a = 1, b = 0;
     for (let i = 0; i < d.length; i++) {
       a = (a + d[i]) % 65521;
@@ -181,7 +185,7 @@ before(async () => {
     console.log('# browser test skipped: ' + skipReason);
     return;
   }
-  context = await browser.newContext({viewport: {width: 1024, height: 640}});
+  context = await browser.newContext({viewport: {width: 1280, height: 800}});
   // Headless chromium lets any page play sound: here an audio context starts suspended,
   // as a browser's usual rule has it, until the page resumes it.
   await context.addInitScript(() => {
@@ -375,6 +379,46 @@ async function touchPage(p) {
   return {page: p, cdp: await p.context().newCDPSession(p)};
 }
 
+// A browser that lets a text field take the focus only inside a tap (or a click): a
+// focus asked for at any other time is refused.
+function onlyInsideATap() {
+  let inTap = 0;
+  for (const type of ['touchend', 'click']) {
+    window.addEventListener(type, () => { inTap++; }, true);
+    window.addEventListener(type, () => { inTap--; });
+  }
+  const focus = HTMLElement.prototype.focus;
+  HTMLElement.prototype.focus = function(options) {
+    if (inTap > 0 || !(this instanceof HTMLInputElement)) focus.call(this, options);
+  };
+}
+
+// Where the picture, its box and the buttons (or the key help) are on the page, in CSS
+// pixels, with the screen's pixel ratio.
+async function layout(p) {
+  return p.evaluate(() => {
+    const r = (el) => {
+      const b = el.getBoundingClientRect();
+      return {left: b.left, top: b.top, right: b.right, bottom: b.bottom, width: b.width,
+              height: b.height};
+    };
+    const bar = document.body.classList.contains('touch') ? 'touchbar' : 'bar';
+    return {vw: innerWidth, vh: innerHeight, dpr: devicePixelRatio,
+            canvas: r(document.getElementById('screen')),
+            device: [document.getElementById('screen').width,
+                     document.getElementById('screen').height],
+            box: r(document.getElementById('box')), bar: r(document.getElementById(bar)),
+            buttons: Array.from(document.querySelectorAll('#touchbar button'), (b) => ({
+              ...r(b), text: b.textContent.trim(), svg: !!b.querySelector('svg')}))};
+  });
+}
+
+function insideView(l) {
+  const inside = (b) => b.left >= -0.5 && b.top >= -0.5 && b.right <= l.vw + 0.5 &&
+                        b.bottom <= l.vh + 0.5;
+  return inside(l.canvas) && inside(l.bar) && l.buttons.every((b) => !b.width || inside(b));
+}
+
 // Where a point of the 640 x 480 picture is on the page.
 async function onCanvas(p, x, y) {
   return p.evaluate(([x, y]) => {
@@ -421,7 +465,7 @@ async function untilFrame(p, name, scope) {
 // Waits in the page for n steps of the worm: each changes the score.
 async function steps(p, n) {
   await p.evaluate((n) => new Promise((resolve) => {
-    const ctx = document.getElementById('screen').getContext('2d');
+    const ctx = document.getElementById('frame').getContext('2d');
     const score = () => ctx.getImageData(560, 10, 80, 16).data.join();
     let last = score(), seen = 0;
     const look = () => {
@@ -444,34 +488,47 @@ async function panelMoves(p) {
   return (await panel()) !== a;
 }
 
-test('on a touch screen: buttons instead of the key help, a fitting canvas, no scrolling',
-     async (t) => {
+test('on a touch screen: buttons beside the picture or under it, full screen with its buttons, ' +
+     'no scrolling', async (t) => {
   if (skipReason) return t.skip(skipReason);
-  const ctx = await browser.newContext({viewport: {width: 900, height: 420}, hasTouch: true});
+  const ctx = await browser.newContext({viewport: {width: 844, height: 390}, hasTouch: true,
+                                        isMobile: true});
+  await ctx.addInitScript(onlyInsideATap);
   touch = await touchPage(await ctx.newPage());
   touch.ctx = ctx;
   const p = touch.page;
   await startPage(p);
-  const look = await p.evaluate(() => {
-    const r = document.getElementById('screen').getBoundingClientRect();
+  const look = () => p.evaluate(() => {
     const shown = (id) => getComputedStyle(document.getElementById(id)).display !== 'none';
-    return {w: r.width, h: r.height, bottom: r.bottom, buttons: shown('touchbar'),
-            help: shown('bar'), smooth: document.getElementById('screen').classList.contains('smooth'),
-            scroll: document.documentElement.scrollHeight > innerHeight,
-            select: getComputedStyle(document.body).userSelect};
+    return {buttons: shown('touchbar'), help: shown('bar'),
+            scroll: document.documentElement.scrollHeight > innerHeight ||
+                    document.documentElement.scrollWidth > innerWidth,
+            select: getComputedStyle(document.body).userSelect,
+            full: document.fullscreenElement === document.documentElement};
   });
-  assert.ok(look.buttons && !look.help, 'the touch buttons replace the key help');
-  assert.ok(look.w <= 900 && look.h < 420 && look.h >= 300, `the canvas fits: ${look.w} x ${look.h}`);
-  assert.ok(look.smooth, 'smoothed below its own size');
-  assert.ok(!look.scroll, 'nothing to scroll');
-  assert.strictEqual(look.select, 'none');
-  // Turned upright: still inside the screen.
-  await p.setViewportSize({width: 420, height: 900});
-  await until('the canvas fitting upright', async () => {
-    const w = await p.evaluate(() => document.getElementById('screen').getBoundingClientRect().width);
-    return (w <= 420 && w > 300) || `width ${w}`;
+  const before = await look();
+  assert.ok(before.buttons && !before.help, 'the touch buttons replace the key help');
+  assert.ok(!before.scroll, 'nothing to scroll');
+  assert.strictEqual(before.select, 'none');
+  const sideways = await layout(p);
+  assert.ok(sideways.canvas.height >= 389 && sideways.bar.left >= sideways.canvas.right - 1,
+            `sideways the picture takes the height, the buttons beside: ${JSON.stringify(sideways)}`);
+  // Full screen takes the page with its buttons; the same button leaves it.
+  await p.tap('#full-touch');
+  await until('full screen', async () => (await look()).full || 'not full screen', p);
+  const full = await look();
+  assert.ok(full.buttons, 'the buttons stay in full screen');
+  assert.ok(insideView(await layout(p)), 'every button on the screen');
+  await shot(p, '6-touch-full-screen');
+  await p.tap('#full-touch');
+  await until('full screen left', async () => !(await look()).full || 'still full screen', p);
+  // Turned upright: the picture takes the width, the buttons sit under it.
+  await p.setViewportSize({width: 390, height: 844});
+  await until('the picture upright', async () => {
+    const l = await layout(p);
+    return (l.canvas.width >= 389 && l.bar.top >= l.canvas.bottom - 1) || JSON.stringify(l);
   }, p);
-  await p.setViewportSize({width: 900, height: 420});
+  await p.setViewportSize({width: 844, height: 390});
   await shot(p, '6-touch-intro');
 });
 
@@ -500,6 +557,36 @@ test('on a touch screen: a tap selects, swipes move the menu highlight and steer
   await untilFrame(p, 'menu', true);
   assert.deepStrictEqual(await p.evaluate(() => window.tqSent),
                          ['down ArrowDown', 'up ArrowDown', 'down ArrowUp', 'up ArrowUp']);
+
+  // REDEFINE KEYS binds nothing from taps, swipes or the buttons; it says that it needs a
+  // keyboard, and the Esc button leaves it (the worm is steered with the same keys below).
+  await swipe(touch, 0, 120);
+  await swipe(touch, 0, 120);
+  await tapCanvas(touch);  // KEYBOARD SETUP, drawn with the highlight on CONTROL TYPE
+  await new Promise((r) => setTimeout(r, 500));
+  const right = () => digest(p, 128, 0, 512, 480);
+  const keyboardPage = await right();
+  const labels = () => digest(p, 456, 216, 184, 200);  // where the steps' labels would go
+  const labelsBefore = await labels();
+  await swipe(touch, 0, 120);
+  await tapCanvas(touch);  // REDEFINE KEYS
+  const says = () => digest(p, 432, 168, 208, 40);
+  const saysBefore = await says();
+  await until('the page saying it needs a keyboard', async () =>
+      (await says()) !== saysBefore || 'nothing said', p);
+  for (let i = 0; i < 3; i++) await tapCanvas(touch);
+  await swipe(touch, 0, 120);
+  await swipe(touch, 120, 0);
+  for (const code of ['KeyP', 'KeyT', 'KeyA', 'KeyZ']) await tapButton(touch, code);
+  await new Promise((r) => setTimeout(r, 500));
+  assert.strictEqual(await labels(), labelsBefore, 'no step was shown, no key bound');
+  await tapButton(touch, 'Escape');
+  await until('the keyboard setup page again', async () =>
+      (await right()) === keyboardPage || 'not yet', p);
+  for (let i = 0; i < 3; i++) await swipe(touch, 0, 120);
+  await tapCanvas(touch);  // BACK
+  await untilFrame(p, 'menu', true);
+
   await tapCanvas(touch);  // START GAME
   await untilFrame(p, 'title');
   await tapCanvas(touch);  // the level, waiting for its start
@@ -533,16 +620,43 @@ test('on a touch screen: the name typed through the text field is kept by a page
   await tapButton(touch, 'Escape');  // out of the game with its score
   await untilFrame(p, 'menu-after-game', true);
   for (let i = 0; i < 4; i++) await swipe(touch, 0, 120);
-  await tapCanvas(touch);  // HIGH SCORES: the score of the game left is offered
+  // HIGH SCORES: the score of the game left is offered. Chosen with a key here, so that
+  // the entry begins outside any tap, as it does after GAME OVER.
+  await p.keyboard.press(E);
+  await taken(p);
   const focused = () => p.evaluate(() => document.activeElement && document.activeElement.id);
-  await until('the text field focused for the name', async () =>
-      (await focused()) === 'type' || `focus on ${await focused()}`, p);
-  // A device keyboard's characters come as text input, without keys of their own.
+  const tapNotice = () => p.evaluate(() => {
+    const n = document.getElementById('notice');
+    return !n.hidden && n.classList.contains('tap') ? n.textContent : '';
+  });
+  // This browser lets the field take the focus only inside a tap: the entry begins
+  // without it, and the page's notice asks for the tap.
+  await until('the notice to tap', async () => (await tapNotice()).includes('Tap here') ||
+      `focus on ${await focused()}`, p);
+  await shot(p, '8-touch-tap-to-type');
+  await p.evaluate(() => { window.tqSent = []; });
+  // A tap on the picture brings up the keyboard; it is no Enter.
+  await tapCanvas(touch);
+  assert.strictEqual(await focused(), 'type', 'a tap on the picture focuses the field');
+  // The keyboard put away by the player: the notice comes back, and a tap on it is the
+  // one that focuses the field.
+  await p.evaluate(() => document.getElementById('type').blur());
+  await until('the notice again', async () => (await tapNotice()).includes('Tap here') ||
+      'no notice', p);
+  await p.tap('#notice');
+  assert.strictEqual(await focused(), 'type', 'the tap on the notice focuses the field');
+  assert.strictEqual(await tapNotice(), '', 'the notice goes with the focus');
+  // A device keyboard's characters come as text input, without keys of their own; its
+  // Enter keeps the name.
   await p.keyboard.insertText('THUMB');
   await taken(p);
-  await tapCanvas(touch);  // Enter: the name is kept
+  await p.keyboard.press('Enter');
+  await taken(p);
   await until('the device keyboard put away', async () =>
       (await focused()) !== 'type' || 'still focused', p);
+  const sent = await p.evaluate(() => window.tqSent.filter((k) => k.startsWith('down ')));
+  assert.deepStrictEqual(sent, ['down ', 'down ', 'down ', 'down ', 'down ', 'down Enter'],
+                         'five characters, then the one Enter');
   await shot(p, '8-touch-name');
   await p.close();  // no QUIT: the page is simply closed
 
@@ -554,6 +668,278 @@ test('on a touch screen: the name typed through the text field is kept by a page
   assert.strictEqual(Buffer.from(cfg.slice(0, 6)).toString('latin1'), 'THUMB\0');
   assert.ok(cfg[36] | cfg[37] << 8, 'with its score');
   await ctx.close();
+});
+
+// ---- The picture's size ----------------------------------------------------------------
+
+// A test pattern drawn into the program's picture and shown at once: single columns
+// alternating black and white on rows 100..139, single rows alternating on rows 150..189,
+// both over columns 100..539.
+async function showPattern(p) {
+  await p.evaluate(() => {
+    const g = document.getElementById('frame').getContext('2d');
+    for (let x = 100; x < 540; x++) {
+      g.fillStyle = x % 2 ? '#fff' : '#000';
+      g.fillRect(x, 100, 1, 40);
+    }
+    for (let y = 150; y < 190; y++) {
+      g.fillStyle = y % 2 ? '#fff' : '#000';
+      g.fillRect(100, y, 440, 1);
+    }
+    Module.fit();
+  });
+}
+
+// The widths of the pattern's columns (or heights of its rows) in screen pixels, from a
+// screenshot: runs of light and dark along a line through it, less the two at its ends.
+function runs(png, l, across) {
+  const k = l.dpr, c = l.canvas;
+  const sx = c.width / 640, sy = c.height / 480;
+  const light = (x, y) => {
+    const i = (y * png.width + x) * 4;
+    return png.data[i] + png.data[i + 1] + png.data[i + 2] > 3 * 128;
+  };
+  const line = [];
+  if (across) {
+    const y = Math.round((c.top + 120 * sy) * k);
+    for (let x = Math.round((c.left + 101 * sx) * k); x < Math.round((c.left + 539 * sx) * k); x++)
+      line.push(light(x, y));
+  } else {
+    const x = Math.round((c.left + 320 * sx) * k);
+    for (let y = Math.round((c.top + 151 * sy) * k); y < Math.round((c.top + 189 * sy) * k); y++)
+      line.push(light(x, y));
+  }
+  const out = [];
+  let n = 1;
+  for (let i = 1; i < line.length; i++) {
+    if (line[i] === line[i - 1]) {
+      n++;
+    } else {
+      out.push(n);
+      n = 1;
+    }
+  }
+  return out.slice(1);  // the first run starts mid-pixel; the last one never ends
+}
+
+// Viewports of the usual laptops and desktops, and phones upright and sideways (at three
+// screen pixels to a CSS pixel, as phones have them); then the page's other choices.
+const VIEWS = [
+  {w: 1280, h: 800}, {w: 1366, h: 768}, {w: 1920, h: 960},
+  {w: 390, h: 844, phone: true}, {w: 844, h: 390, phone: true}, {w: 360, h: 740, phone: true},
+  // Whole steps only: the sizes of old (the largest whole multiple that fits the room).
+  {w: 1366, h: 768, mode: 'whole', size: [640, 480]},
+  {w: 1920, h: 960, mode: 'whole', size: [640, 480]},
+  {w: 1920, h: 1200, mode: 'whole', size: [1280, 960]},
+  {w: 1366, h: 768, mode: 'stretch'},
+];
+
+test('the picture fills the window at 4:3 with even pixels; phones keep the buttons beside ' +
+     'or under it, each with its glyph', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  for (const v of VIEWS) {
+    const name = `${v.w}x${v.h}${v.mode ? '-' + v.mode : ''}`;
+    const ctx = await browser.newContext({
+      viewport: {width: v.w, height: v.h},
+      ...(v.phone ? {hasTouch: true, isMobile: true, deviceScaleFactor: 3} : {})});
+    if (v.mode) await ctx.addInitScript(`localStorage.setItem('tqworm-scale', '${v.mode}')`);
+    const p = await ctx.newPage();
+    const errors = [];
+    p.on('pageerror', (e) => errors.push(e.message));
+    await startPage(p);
+    await showPattern(p);
+    const l = await layout(p);
+    const png = PNG.sync.read(await p.screenshot());
+    fs.mkdirSync(SHOTS, {recursive: true});
+    fs.writeFileSync(path.join(SHOTS, `view-${name}.png`), PNG.sync.write(png));
+    const cols = runs(png, l, true), rows = runs(png, l, false);
+    const [dw, dh] = l.device;
+    const fill = Math.max(l.canvas.height / l.vh, l.canvas.width / l.vw);
+    console.log(`# ${name}: picture ${l.canvas.width} x ${l.canvas.height} CSS px ` +
+                `(${(100 * l.canvas.height / l.vh).toFixed(1)} % of the height, ` +
+                `${(100 * l.canvas.width / l.vw).toFixed(1)} % of the width), ` +
+                `${dw} x ${dh} screen px; columns ${Math.min(...cols)}..${Math.max(...cols)}, ` +
+                `rows ${Math.min(...rows)}..${Math.max(...rows)} screen px`);
+    const what = `${name}: ${JSON.stringify(l.canvas)}`;
+    if (v.mode === 'stretch') {
+      assert.ok(Math.abs(l.canvas.width - l.box.width) <= 1 &&
+                Math.abs(l.canvas.height - l.box.height) <= 1, `stretched over the room: ${what}`);
+    } else {
+      assert.ok(Math.abs(dw * 3 - dh * 4) <= 4, `4:3: ${what}`);
+      if (v.size) assert.deepStrictEqual([l.canvas.width, l.canvas.height], v.size, what);
+      else assert.ok(fill >= 0.9, `fills ${(100 * fill).toFixed(1)} %: ${what}`);
+    }
+    // Every picture pixel as wide (and as high) as the next, to one screen pixel.
+    const even = (list, scale) => list.length > 20 && Math.max(...list) - Math.min(...list) <= 1 &&
+        Math.abs(list.reduce((a, b) => a + b, 0) / list.length - scale) < 0.15;
+    assert.ok(even(cols, dw / 640), `${name}: columns ${cols.join(' ')}`);
+    assert.ok(even(rows, dh / 480), `${name}: rows ${rows.join(' ')}`);
+    assert.ok(insideView(l), `${name}: everything on the screen ${JSON.stringify(l)}`);
+    assert.ok(await p.evaluate(() => document.documentElement.scrollHeight <= innerHeight &&
+                                     document.documentElement.scrollWidth <= innerWidth),
+              `${name}: nothing to scroll`);
+    if (v.phone) {
+      if (v.w > v.h) {
+        assert.ok(l.canvas.height >= l.vh - 1, `${name}: the whole height`);
+        assert.ok(l.bar.left >= l.canvas.right - 1, `${name}: the buttons beside the picture`);
+      } else {
+        assert.ok(l.canvas.width >= l.vw - 1, `${name}: the whole width`);
+        assert.ok(l.bar.top >= l.canvas.bottom - 1, `${name}: the buttons under the picture`);
+      }
+      // Seven buttons, side by side without overlapping, each with plain text or a
+      // drawing of its own (no character a font may lack).
+      assert.strictEqual(l.buttons.length, 7);
+      for (const b of l.buttons) {
+        assert.ok(b.svg || /^[A-Za-z]+$/.test(b.text), `${name}: the glyph of "${b.text}"`);
+        assert.ok(b.width >= 30 && b.height >= 28, `${name}: "${b.text}" big enough to tap`);
+      }
+      for (let i = 1; i < l.buttons.length; i++) {
+        const a = l.buttons[i - 1], b = l.buttons[i];
+        assert.ok(a.right <= b.left + 0.5 || a.bottom <= b.top + 0.5, `${name}: apart`);
+      }
+      assert.ok(l.buttons.some((b) => b.text === 'T'), 'the training button');
+      // Every button but full screen tapped: no page error.
+      for (const code of ['Escape', 'KeyP', 'ShiftLeft', 'KeyA', 'KeyZ', 'KeyT'])
+        await p.tap(`#touchbar button[data-code="${code}"]`);
+      await p.tap('#full-touch');
+      await p.tap('#full-touch');
+      await taken(p);
+    }
+    assert.deepStrictEqual(errors, [], name);
+    await ctx.close();
+  }
+});
+
+// ---- Loading and storage -----------------------------------------------------------------
+
+// Storage the browser refuses: none at all, an open that throws (blocked by the user's
+// settings), and one that never answers.
+const NO_STORAGE = [
+  {what: 'no IndexedDB', init: 'delete window.indexedDB;'},
+  {what: 'blocked', init: `Object.defineProperty(window, 'indexedDB', {value: {open() {
+     throw new DOMException('The user denied permission', 'SecurityError'); }}});`},
+  {what: 'never answering', init: `Object.defineProperty(window, 'indexedDB', {value: {open() {
+     return {}; }}});`},
+];
+
+test('without storage the game plays, the page says once that nothing is kept, and the ' +
+     'name entry says so too', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  for (const [i, c] of NO_STORAGE.entries()) {
+    const ctx = await browser.newContext({viewport: {width: 1024, height: 640}});
+    await ctx.addInitScript(c.init);
+    const p = await ctx.newPage();
+    const errors = [];
+    p.on('pageerror', (e) => errors.push(e.message));
+    await p.goto(url);
+    await until(`the intro (${c.what})`, async () =>
+        (await differing(p, frames.intro)) === 0 || await notice(p) || 'black', p);
+    assert.match(await notice(p), /keeps no files/, c.what);
+    await p.keyboard.press(E);
+    await until('the notice gone with the first key', async () =>
+        !(await notice(p)) || await notice(p), p);
+    await until('the story', async () => (await differing(p, frames.story)) === 0 || 'intro', p);
+    if (i === 0) {
+      // A game with a few points, left with Esc; HIGH SCORES offers it for a name.
+      const keysTaken = async (keys) => {
+        for (const k of keys) {
+          await p.keyboard.press(k);
+          await taken(p);
+        }
+      };
+      await keysTaken([E]);
+      await until('the menu', async () => (await differing(p, frames.menu, 128)) === 0 || 'no', p);
+      await keysTaken([E]);
+      await until('the title', async () => (await differing(p, frames.title)) === 0 || 'no', p);
+      await keysTaken([E]);
+      await new Promise((r) => setTimeout(r, 1500));
+      await keysTaken([E]);
+      await steps(p, 2);
+      await keysTaken(['Escape']);
+      await until('the menu after the game', async () =>
+          (await differing(p, frames['menu-after-game'], 128)) === 0 || 'no', p);
+      await keysTaken([DOWN, DOWN, DOWN, DOWN, E]);
+      await until('the word at the name entry', async () =>
+          (await notice(p)).includes('cannot keep the name') || await notice(p) || 'none', p);
+      await p.keyboard.type('KEPT');
+      await keysTaken([E]);
+      await until('the word gone with the entry', async () => !(await notice(p)) || 'still', p);
+      await shot(p, '9-no-storage');
+    }
+    assert.deepStrictEqual(errors, [], c.what);
+    await ctx.close();
+  }
+});
+
+// The paths of the files the worker keeps, from the cache it made last.
+async function keptFiles(p) {
+  return p.evaluate(async () => {
+    const names = (await caches.keys()).filter((n) => n.startsWith('tqworm-'));
+    if (!names.length) return [];
+    const cache = await caches.open(names[names.length - 1]);
+    return (await cache.keys()).map((r) => new URL(r.url).pathname).sort();
+  });
+}
+
+const cacheName = (p) => p.evaluate(async () =>
+    (await caches.keys()).filter((n) => n.startsWith('tqworm-')).join());
+
+test('the first visit downloads each file once, with a progress bar meanwhile', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  const own = await serve(SITE);
+  const ctx = await browser.newContext({viewport: {width: 1024, height: 640}});
+  const p = await ctx.newPage();
+  // The progress bar's widths, as the page sets them while the files come.
+  const bars = [];
+  await p.exposeFunction('tqBar', (w) => bars.push(w));
+  await p.addInitScript(() => {
+    new MutationObserver((list) => {
+      for (const m of list)
+        if (m.target.parentElement && m.target.parentElement.id === 'progress')
+          window.tqBar(m.target.style.width);
+    }).observe(document, {attributes: true, subtree: true, attributeFilter: ['style']});
+  });
+  await p.goto(`http://127.0.0.1:${own.address().port}/`);
+  await until('the intro', async () => (await differing(p, frames.intro)) === 0 || 'loading', p);
+  await until('the page kept', async () => (await keptFiles(p)).length === 8 ||
+      `${(await keptFiles(p)).length} files kept`, p);
+  const downloads = {};
+  for (const r of own.requests)
+    if (r.status === 200) downloads[r.path] = (downloads[r.path] || 0) + 1;
+  assert.deepStrictEqual(downloads, {'/': 1, '/icon-192.png': 1, '/icon-32.png': 1,
+    '/icon-512.png': 1, '/manifest.webmanifest': 1, '/sw.js': 1, '/tqworm.data': 1,
+    '/tqworm.js': 1, '/tqworm.wasm': 1});
+  assert.ok(bars.length > 0 && bars[bars.length - 1] === '100%', `the bar: ${bars.join(' ')}`);
+  own.close();
+  own.closeAllConnections();
+  await ctx.close();
+});
+
+test('a file of the site edited without a new build is served fresh from the next visit on',
+     async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'tqworm-site-'));
+  fs.cpSync(SITE, copy, {recursive: true});
+  const own = await serve(copy);
+  const ctx = await browser.newContext({viewport: {width: 1024, height: 640}});
+  const p = await ctx.newPage();
+  await p.goto(`http://127.0.0.1:${own.address().port}/`);
+  await until('the page kept', async () => (await keptFiles(p)).length === 8 || 'not yet', p);
+  const first = await cacheName(p);
+  const page = path.join(copy, 'index.html');
+  fs.writeFileSync(page, fs.readFileSync(page, 'utf8').replace('<title>', '<title>EDITED '));
+  // The visit after the edit may still show the kept page; it finds the change.
+  await p.reload();
+  await until('a cache named after the new contents', async () => {
+    const now = await cacheName(p);
+    return (now !== first && !now.includes(',')) || now;
+  }, p);
+  await p.reload();
+  assert.match(await p.title(), /^EDITED /);
+  own.close();
+  own.closeAllConnections();
+  await ctx.close();
+  fs.rmSync(copy, {recursive: true, force: true});
 });
 
 // ---- Offline -----------------------------------------------------------------------------
@@ -572,15 +958,11 @@ test('after one visit the page loads and reaches the menu with the server gone',
   p.on('pageerror', (e) => errors.push(e.message));
   await p.goto(ownUrl);
   await until('the intro', async () => (await differing(p, frames.intro)) === 0 || 'loading', p);
-  const kept = await p.evaluate(async () => {
-    await navigator.serviceWorker.ready;
-    const names = await caches.keys();
-    const cache = await caches.open(names.find((n) => n.startsWith('tqworm-')));
-    return (await cache.keys()).map((r) => new URL(r.url).pathname).sort();
-  });
+  await until('the page kept', async () => (await keptFiles(p)).length === 8 || 'not yet', p);
+  const kept = await keptFiles(p);
   assert.deepStrictEqual(kept, ['/', '/icon-192.png', '/icon-32.png', '/icon-512.png',
-                                '/index.html', '/manifest.webmanifest', '/tqworm.data',
-                                '/tqworm.js', '/tqworm.wasm']);
+                                '/manifest.webmanifest', '/tqworm.data', '/tqworm.js',
+                                '/tqworm.wasm']);
   const manifest = await p.evaluate(async () => {
     const m = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
     const icons = await Promise.all(m.icons.map(async (i) => {

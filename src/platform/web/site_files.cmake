@@ -1,6 +1,6 @@
 # Writes the service worker (sw.js) into the site folder from its template: the list of
-# the page's files and a hash of their contents, which names the cache (so a new build's
-# files replace the old). Run with -DSITE=folder -DTEMPLATE=sw.js.
+# the page's files ('./' is index.html) and a hash of their contents, so that a new build
+# brings a new worker. Run with -DSITE=folder -DTEMPLATE=sw.js.
 set(files index.html manifest.webmanifest tqworm.js tqworm.wasm tqworm.data
     icon-32.png icon-192.png icon-512.png)
 set(all "")
@@ -11,7 +11,9 @@ foreach(f ${files})
     endif()
     file(SHA256 "${SITE}/${f}" h)
     string(APPEND all "${f} ${h}\n")
-    string(APPEND list ", '${f}'")
+    if(NOT f STREQUAL "index.html")
+        string(APPEND list ", '${f}'")
+    endif()
 endforeach()
 string(SHA256 hash "${all}")
 string(SUBSTRING "${hash}" 0 16 TQ_SITE_HASH)

@@ -7,8 +7,13 @@ mergeInto(LibraryManager.library, {
     timeout: 0,
     channel: null,    // a zero-delay turn for the browser, without the timer's clamping
     active: true,
-    canvas: null,
+    canvas: null,      // the canvas on the page, in device pixels
     context: null,
+    frame: null,       // the program's 640 x 480 picture, and its context
+    frameContext: null,
+    up: null,          // the picture scaled up by a whole number (upScale), and its context
+    upContext: null,
+    upScale: 0,
     POST_BYTES: 2048,  // sound goes to the worklet in messages of at least this much
     image: null,       // the ImageData over the program's RGBA frame, and where it lies
     imageBuffer: null,
@@ -28,21 +33,68 @@ mergeInto(LibraryManager.library, {
       w();
     },
 
-    // Scales the canvas by the largest whole factor that fits the room it has (below
-    // one frame, it shrinks to fit); pixels stay crisp.
+    // Sizes the canvas to the room its box has: by default the largest 4:3 picture that
+    // fits, in whole steps of 640 x 480 when the page asks for them (smaller than one,
+    // it shrinks to fit), or stretched over the whole room. The canvas has a pixel of
+    // its own for every pixel of the screen, and the picture is drawn again at once.
     fit: function() {
       var c = WEB.canvas;
       if (!c) return;
-      var full = document.fullscreenElement === c.parentElement;
-      var w = window.innerWidth;
-      var reserved = Module.reservedHeight ? Module.reservedHeight() : 0;
-      var h = full ? window.innerHeight : window.innerHeight - reserved;
-      var k = Math.floor(Math.min(w / 640, h / 480));
-      var s = k >= 1 ? k : Math.max(0.25, Math.min(w / 640, h / 480));
-      c.style.width = Math.floor(640 * s) + 'px';
-      c.style.height = Math.floor(480 * s) + 'px';
-      // Whole factors keep pixels crisp; a smaller picture is smoothed instead.
-      c.classList.toggle('smooth', k < 1);
+      var box = c.parentElement;
+      var roomW = Math.max(1, box.clientWidth), roomH = Math.max(1, box.clientHeight);
+      var mode = Module.scaleMode ? Module.scaleMode() : 'sharp';
+      var w = roomW, h = roomH;
+      if (mode !== 'stretch') {
+        var s = Math.min(roomW / 640, roomH / 480);
+        if (mode === 'whole' && s >= 1) s = Math.floor(s);
+        w = 640 * s;
+        h = 480 * s;
+      }
+      var dpr = window.devicePixelRatio || 1;
+      var dw = Math.max(1, Math.round(w * dpr)), dh = Math.max(1, Math.round(h * dpr));
+      c.style.width = dw / dpr + 'px';
+      c.style.height = dh / dpr + 'px';
+      c.style.left = Math.round((roomW - dw / dpr) / 2) + 'px';
+      c.style.top = Math.round((roomH - dh / dpr) / 2) + 'px';
+      if (c.width !== dw || c.height !== dh) {
+        c.width = dw;
+        c.height = dh;
+      }
+      // Sharp pixels at any size: the picture is scaled up by the next whole number
+      // (each pixel a block of equal squares), then smoothly down to the canvas, so that
+      // only the pixels on the edges between two picture pixels are blended.
+      var k = Math.max(1, Math.ceil(Math.max(dw / 640, dh / 480) - 1e-6));
+      if (k !== WEB.upScale) {
+        WEB.upScale = k;
+        WEB.up.width = 640 * k;
+        WEB.up.height = 480 * k;
+      }
+      WEB.upContext.imageSmoothingEnabled = false;
+      WEB.context.imageSmoothingEnabled = true;
+      WEB.context.imageSmoothingQuality = 'low';
+      WEB.paint(0, 0, 640, 480);
+    },
+
+    // Shows a rectangle of the picture on the canvas: the screen pixels it reaches and
+    // one picture pixel around it, where the blend at its edges falls.
+    paint: function(x, y, w, h) {
+      var c = WEB.canvas, k = WEB.upScale;
+      WEB.upContext.drawImage(WEB.frame, x, y, w, h, x * k, y * k, w * k, h * k);
+      var sx = c.width / 640, sy = c.height / 480;
+      var x0 = Math.max(0, Math.floor((x - 1) * sx)), y0 = Math.max(0, Math.floor((y - 1) * sy));
+      var x1 = Math.min(c.width, Math.ceil((x + w + 1) * sx));
+      var y1 = Math.min(c.height, Math.ceil((y + h + 1) * sy));
+      var ctx = WEB.context;
+      if (x0 === 0 && y0 === 0 && x1 === c.width && y1 === c.height) {
+        ctx.drawImage(WEB.up, 0, 0, c.width, c.height);
+        return;
+      }
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(x0, y0, x1 - x0, y1 - y0);
+      ctx.clip();
+      ctx.drawImage(WEB.up, 0, 0, c.width, c.height);
+      ctx.restore();
     },
 
     setActive: function(on) {
@@ -154,6 +206,7 @@ mergeInto(LibraryManager.library, {
     },
 
     touch: false,      // the page runs on a touch screen
+    keyboardSeen: false,  // a key came from a real keyboard
     typing: false,     // the game's text entry is on
     field: null,       // the text field that brings up a device's own keyboard
 
@@ -163,7 +216,7 @@ mergeInto(LibraryManager.library, {
       WEB.send(code, false, false, 0, cp);
     },
 
-    // Swipes on the canvas are the arrows of their direction, a tap is Enter.
+    // Swipes on the picture's box are the arrows of their direction, a tap is Enter.
     installTouch: function(c) {
       var start = null;
       c.addEventListener('touchstart', function(e) {
@@ -181,23 +234,28 @@ mergeInto(LibraryManager.library, {
         WEB.resumeSound();
         var dx = t.clientX - start.x, dy = t.clientY - start.y;
         start = null;
-        // Far enough to be meant: a tenth of the shorter side of the canvas, at least 16 px.
+        // Far enough to be meant: a tenth of the shorter side of the box, at least 16 px.
         var least = Math.max(16, Math.min(c.clientWidth, c.clientHeight) / 10);
         if (Math.max(Math.abs(dx), Math.abs(dy)) >= least) {
           if (Math.abs(dx) > Math.abs(dy))
             WEB.tap(dx > 0 ? 'ArrowRight' : 'ArrowLeft', 0);
           else
             WEB.tap(dy > 0 ? 'ArrowDown' : 'ArrowUp', 0);
+        } else if (WEB.typing) {
+          // During the name entry a tap brings up the device's keyboard (inside the tap,
+          // where every browser allows it) and is no Enter: no tap enters a name by
+          // accident. The keyboard's own Enter, or Esc, ends the entry.
+          WEB.field.focus({preventScroll: true});
+          WEB.keyboardHint(true);
         } else {
           WEB.tap('Enter', 0);
-          // A tap during the name entry also brings the device's keyboard back.
-          if (WEB.typing) WEB.field.focus();
         }
       }, {passive: false});
       c.addEventListener('touchcancel', function() { start = null; });
 
       // The on-screen buttons: data-code is the key; data-hold keeps it down while touched.
-      document.querySelectorAll('#touchbar button').forEach(function(b) {
+      // (The full-screen button is the page's own.)
+      document.querySelectorAll('#touchbar button[data-code]').forEach(function(b) {
         var code = b.dataset.code, cp = b.dataset.char ? b.dataset.char.codePointAt(0) : 0;
         var held = false;
         var up = function(e) {
@@ -244,28 +302,45 @@ mergeInto(LibraryManager.library, {
         }
         reset();
       });
-      f.addEventListener('focus', reset);
+      f.addEventListener('focus', function() {
+        reset();
+        if (WEB.typing) WEB.keyboardHint(true);
+      });
       f.addEventListener('blur', function() { if (WEB.typing) WEB.keyboardHint(true); });
     },
 
+    // The page's word during the name entry: on a touch screen whose text field is not
+    // focused, a notice to tap (which focuses it).
     keyboardHint: function(on) {
-      if (Module.say) Module.say(on && WEB.touch ? 'Tap the picture to type your name' : '');
+      var tap = on && WEB.touch && document.activeElement !== WEB.field;
+      if (Module.typingHint) Module.typingHint(on, tap);
+    },
+
+    // The browser's storage failed: the page says so once.
+    storageLost: function(why) {
+      console.warn('tqworm: the browser does not keep the saved files (' + why + ')');
+      if (Module.storageLost) Module.storageLost();
     },
 
     // Copies one saved file to the browser's storage in a single transaction started at
     // once, so that the page closed right after still keeps it; the whole folder follows.
     flush: function(path) {
+      if (Module.storageBroken) {
+        WEB.storageLost('no storage');
+        return;
+      }
       var db = IDBFS.dbs['/save'];
       if (db) {
         try {
           var tx = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+          tx.onabort = function() { WEB.storageLost(tx.error || 'aborted'); };
           var store = tx.objectStore(IDBFS.DB_STORE_NAME);
           IDBFS.loadLocalEntry(path, function(err, entry) {
             if (!err) IDBFS.storeRemoteEntry(store, path, entry, function() {});
           });
           if (tx.commit) tx.commit();
         } catch (e) {
-          console.warn('tqworm: the browser did not keep ' + path + ' (' + e + ')');
+          WEB.storageLost(e);
         }
       }
       WEB.persist();
@@ -279,7 +354,7 @@ mergeInto(LibraryManager.library, {
       WEB.syncing = true;
       FS.syncfs(false, function(err) {
         WEB.syncing = false;
-        if (err) console.warn('tqworm: the browser did not keep the saved files (' + err + ')');
+        if (err) WEB.storageLost(err);
         if (WEB.syncAgain) {
           WEB.syncAgain = false;
           WEB.persist();
@@ -293,11 +368,19 @@ mergeInto(LibraryManager.library, {
     var c = document.getElementById('screen');
     WEB.canvas = c;
     WEB.context = c.getContext('2d', {alpha: false});
+    WEB.frame = document.getElementById('frame');
+    WEB.frameContext = WEB.frame.getContext('2d', {alpha: false});
+    WEB.up = document.createElement('canvas');
+    WEB.upContext = WEB.up.getContext('2d', {alpha: false});
+    Module.fit = WEB.fit;
+    if (Module.storageBroken) WEB.storageLost('no storage');
     WEB.channel = new MessageChannel();
     WEB.channel.port1.onmessage = function() { WEB.wake(); };
     window.addEventListener('keydown', function(e) {
       // A device keyboard's key without a name of its own comes as text in the field.
       if (e.target === WEB.field && (e.isComposing || e.key === 'Unidentified')) return;
+      // A key from outside the text field: a real keyboard is at hand.
+      if (e.target !== WEB.field) WEB.keyboardSeen = true;
       WEB.key(e, true);
     });
     window.addEventListener('keyup', function(e) {
@@ -307,7 +390,9 @@ mergeInto(LibraryManager.library, {
     WEB.field = document.getElementById('type');
     WEB.touch = navigator.maxTouchPoints > 0 || 'ontouchstart' in window;
     if (WEB.touch) document.body.classList.add('touch');
-    WEB.installTouch(c);
+    // The whole box around the picture takes the gestures (a phone held upright has
+    // room above and below it).
+    WEB.installTouch(c.parentElement);
     // Events that count as the player's gesture for sound (a touch counts as it ends).
     ['mousedown', 'pointerup', 'touchend'].forEach(function(type) {
       window.addEventListener(type, WEB.resumeSound, true);
@@ -318,6 +403,7 @@ mergeInto(LibraryManager.library, {
       WEB.setActive(!document.hidden && document.hasFocus());
     });
     window.addEventListener('resize', WEB.fit);
+    if (window.ResizeObserver) new ResizeObserver(function() { WEB.fit(); }).observe(c.parentElement);
     // Leaving the page: what the program saved goes to the browser's storage now.
     window.addEventListener('pagehide', function() {
       try {
@@ -446,7 +532,8 @@ mergeInto(LibraryManager.library, {
       WEB.imageBuffer = HEAPU8.buffer;
       WEB.imageAt = rgba;
     }
-    WEB.context.putImageData(img, 0, 0, x, y, w, h);
+    WEB.frameContext.putImageData(img, 0, 0, x, y, w, h);
+    WEB.paint(x, y, w, h);
     if (Module.onFrame) Module.onFrame();
   },
 
@@ -467,19 +554,20 @@ mergeInto(LibraryManager.library, {
   web_text_entry__deps: ['$WEB'],
   web_text_entry: function(on) {
     WEB.typing = !!on;
-    if (!WEB.touch || !WEB.field) return;
-    if (on) {
-      WEB.field.focus({preventScroll: true});
-      if (document.activeElement !== WEB.field) WEB.keyboardHint(true);
-    } else {
-      WEB.keyboardHint(false);
-      WEB.field.blur();
+    if (WEB.touch && WEB.field) {
+      // Browsers that bring up the device's keyboard only inside a tap leave the field
+      // unfocused here: the page's notice then asks for that tap.
+      if (on) WEB.field.focus({preventScroll: true});
+      else WEB.field.blur();
     }
+    WEB.keyboardHint(WEB.typing);
   },
 
   web_touch_only__deps: ['$WEB'],
   web_touch_only: function() {
-    return WEB.touch && !(window.matchMedia && matchMedia('(any-pointer: fine)').matches) ? 1 : 0;
+    // Once a key has come from a real keyboard, the page has one.
+    return WEB.touch && !WEB.keyboardSeen &&
+        !(window.matchMedia && matchMedia('(any-pointer: fine)').matches) ? 1 : 0;
   },
 
   web_persist__deps: ['$WEB', '$IDBFS'],
