@@ -258,6 +258,10 @@ bool is_ident(const std::string& t) {
 struct declared {
     std::string name;
     int line;
+    // For a variable: the line its declaration starts on, and whether it is mutable and
+    // local to its file (static, or in an unnamed namespace).
+    bool variable = false, file_local = false, is_mutable = false;
+    int first_line = 0, last_line = 0;
 };
 
 // The names one header declares in its file's scope (namespaces and extern "C" blocks
@@ -275,6 +279,25 @@ std::vector<declared> names_declared(const std::string& text) {
         "template", "alignas",   "std",       "size_t",    "uint8_t",  "int8_t", "uint16_t",
         "int16_t",  "uint32_t",  "int32_t",   "uint64_t",  "int64_t",  "char8_t"};
     size_t i = 0;
+    std::vector<bool> unnamed;  // the namespaces open here: true for an unnamed one
+    // A variable named at t[at], declared from t[from]: mutable unless const applies to it
+    // (after its last "*", or anywhere when there is none) or it is constexpr.
+    auto variable = [&](size_t from, size_t at) {
+        declared d{t[at].text, t[at].line};
+        d.variable = true;
+        d.first_line = t[from].line;
+        d.file_local = std::find(unnamed.begin(), unnamed.end(), true) != unnamed.end();
+        bool fixed = false, compile_time = false;
+        for (size_t k = from; k < at; k++) {
+            const std::string& e = t[k].text;
+            if (e == "static") d.file_local = true;
+            if (e == "constexpr") compile_time = true;
+            if (e == "const") fixed = true;
+            if (e == "*" && !(k + 1 < at && t[k + 1].text == "const")) fixed = false;
+        }
+        d.is_mutable = !fixed && !compile_time;
+        out.push_back(d);
+    };
     auto skip_balanced = [&](size_t at, char open, char close) {
         int depth = 0;
         for (; at < t.size(); at++) {
@@ -291,17 +314,23 @@ std::vector<declared> names_declared(const std::string& text) {
             continue;
         }
         if (w == "}" || w == ";") {  // the end of a namespace, an empty statement
+            if (w == "}" && !unnamed.empty()) unnamed.pop_back();
             i++;
             continue;
         }
         if (w == "namespace") {  // namespace NAME { ... }: its inside is the file's scope here
+            bool anonymous = i + 1 < t.size() && t[i + 1].text == "{";
             while (i < t.size() && t[i].text != "{" && t[i].text != ";") i++;
+            if (i < t.size() && t[i].text == "{") unnamed.push_back(anonymous);
             i++;
             continue;
         }
         if (w == "extern" && i + 2 < t.size() && t[i + 1].text == "\"" && t[i + 2].text == "\"") {
             i += 3;
-            if (i < t.size() && t[i].text == "{") i++;
+            if (i < t.size() && t[i].text == "{") {
+                unnamed.push_back(false);
+                i++;
+            }
             continue;
         }
         if (w == "static_assert") {
@@ -403,6 +432,7 @@ std::vector<declared> names_declared(const std::string& text) {
         size_t n = start;
         int depth = 0;
         bool function = false, operator_decl = false, named = false;
+        size_t first_out = out.size();
         for (; n < t.size(); n++) {
             const std::string& e = t[n].text;
             if (e == "operator") operator_decl = true;
@@ -416,7 +446,7 @@ std::vector<declared> names_declared(const std::string& text) {
             }
             if (depth == 0 && e == "(" && !named) {
                 if (n + 2 < t.size() && t[n + 1].text == "*" && is_ident(t[n + 2].text)) {
-                    out.push_back({t[n + 2].text, t[n + 2].line});
+                    variable(start, n + 2);
                     named = true;
                 } else {
                     if (!operator_decl && n > start && is_ident(t[n - 1].text) &&
@@ -429,7 +459,7 @@ std::vector<declared> names_declared(const std::string& text) {
             if (e == "(" || e == "[" || e == "{") {
                 if (depth == 0 && !named && n > start && is_ident(t[n - 1].text) &&
                     !keywords.count(t[n - 1].text))
-                    out.push_back({t[n - 1].text, t[n - 1].line});
+                    variable(start, n - 1);
                 if (depth == 0) named = true;
                 depth++;
                 continue;
@@ -442,11 +472,13 @@ std::vector<declared> names_declared(const std::string& text) {
             if (e == "=" || e == "," || e == ";") {
                 if (!named && n > start && is_ident(t[n - 1].text) &&
                     !keywords.count(t[n - 1].text))
-                    out.push_back({t[n - 1].text, t[n - 1].line});
+                    variable(start, n - 1);
                 named = e == "=";
                 if (e == ";") break;
             }
         }
+        for (size_t k = first_out; k < out.size(); k++)
+            out[k].last_line = t[std::min(n, t.size() - 1)].line;
         // A function's declaration ends at its ";" or the end of its body.
         if (function) {
             depth = 0;
@@ -622,4 +654,38 @@ TEST(Layout, HeaderNamesCarryTheirFolderPrefix) {
             EXPECT_TRUE(seen[folder].count(n))
                 << n << " is listed under src/" << folder
                 << "/ in HACKING.md, but no header there declares it";
+}
+
+// Every mutable variable local to one file of src/ says what it holds: a comment on its
+// line, on the line above it, or above the run of such variables it belongs to (as one
+// comment for a group: "the renderer's textures: ...").
+TEST(Layout, FileLocalVariablesSayWhatTheyHold) {
+    for (const std::string& f : sources()) {
+        std::string text = read_text(source_dir / "src" / f);
+        std::vector<std::string> lines(2);  // lines[n] is line n
+        for (char c : text) {
+            if (c == '\n')
+                lines.emplace_back();
+            else
+                lines.back() += c;
+        }
+        auto comment_only = [&](int n) {
+            if (n < 1 || n >= int(lines.size())) return false;
+            size_t at = lines[n].find_first_not_of(" \t");
+            return at != std::string::npos && lines[n].compare(at, 2, "//") == 0;
+        };
+        std::set<int> said;  // the lines of variables that have their comment
+        for (const declared& d : names_declared(text)) {
+            if (!d.variable || !d.file_local || !d.is_mutable) continue;
+            bool ok = comment_only(d.first_line - 1) || said.count(d.first_line - 1);
+            for (int n = d.first_line; n <= d.last_line && n < int(lines.size()) && !ok; n++)
+                ok = lines[n].find("//") != std::string::npos;
+            if (ok) {
+                for (int n = d.first_line; n <= d.last_line; n++) said.insert(n);
+                continue;
+            }
+            ADD_FAILURE() << "src/" << f << ":" << d.line << ": " << d.name
+                          << " has no comment saying what it holds";
+        }
+    }
 }

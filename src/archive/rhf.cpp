@@ -13,7 +13,7 @@ rhf_entry* rhf_dir = nullptr;
 uint8_t* rhf_data = nullptr;
 uint8_t rhf_nomem = 0;
 
-static std::FILE* rhf_file = nullptr;
+static std::FILE* rhf_file = nullptr;  // the open archive (none: closed)
 static uint32_t rhf_data_pos = 0;  // D: file offset of the data area
 
 static bool read_exact(void* dst, size_t size) {

@@ -10,13 +10,13 @@
 #include "platform/platform.h"
 #include "shell/keyboard.h"
 
-static void* con_window = nullptr;
-static const uint8_t* con_font = nullptr;
-static int con_top = 0, con_bottom = 0, con_left = 0, con_right = 0;
-static int con_x0 = 0, con_right_limit = 0, con_bottom_limit = 0;
-static int con_x = 0, con_y = 0;
-static uint32_t con_ink = 0x000000;
-static int con_row_bytes = 1, con_height = 16;
+static void* con_window = nullptr;         // the window the console draws in
+static const uint8_t* con_font = nullptr;  // the glyphs of the small font
+static int con_top = 0, con_bottom = 0, con_left = 0, con_right = 0;  // the client area
+static int con_x0 = 0, con_right_limit = 0, con_bottom_limit = 0;     // margin, wrap, scroll
+static int con_x = 0, con_y = 0;                                      // where the next glyph goes
+static uint32_t con_ink = 0x000000;                                   // the text's colour
+static int con_row_bytes = 1, con_height = 16;  // bytes of a glyph row; glyph height
 
 void con_init(void* window, const uint8_t* font) {
     con_window = window;

@@ -555,16 +555,16 @@ bool rp_load(const char* path, rp_record& out, std::string& why) {
 // ---- The game clock and the recorder --------------------------------------------------
 
 // The record being played back, where in its events, and the watcher's state.
-static rp_record play;
-static size_t play_pos = 0;
-static rp_unit play_unit;
-static uint8_t play_have = 0;
-static uint8_t play_verify = 0;
-static uint8_t play_paused = 0;
+static rp_record play;  // the record being played back
+static size_t play_pos = 0;  // the next event's offset in it
+static rp_unit play_unit;  // the unit read last
+static uint8_t play_have = 0;  // play_unit waits to be delivered
+static uint8_t play_verify = 0;  // --verify: no pacing, no player
+static uint8_t play_paused = 0;  // the watcher paused with P
 static uint8_t play_shift = 0;  // bit 0 left, bit 1 right shift held
-static uint8_t play_stopping = 0;
-static uint64_t play_budget = 0;
-static uint32_t play_real = 0;
+static uint8_t play_stopping = 0;  // the record ended or diverged
+static uint64_t play_budget = 0;  // ticks the watcher may still play
+static uint32_t play_real = 0;  // the real tick the budget was last fed at
 static uint32_t play_waited = 0;  // ticks of the present wait for a key watched so far
 // A format 1 record: its tick waits were not recorded, and moved the clock by as much as
 // the next unit's move then held. The ticks they took since, not yet taken from it.
@@ -572,17 +572,17 @@ static uint32_t play_ahead = 0;
 uint8_t rp_awaiting_key = 0;
 
 // The clock as the game sees it, and where the game started on it.
-static uint32_t rp_clock = 0;
-static uint32_t rp_start = 0;
+static uint32_t rp_clock = 0;  // the game's clock
+static uint32_t rp_start = 0;  // where the game started on it
 // The record being written: its units so far, the idle polls not yet written, the keys
 // of the unit in progress.
 static rp_record rec;
-static uint32_t rec_idle = 0;
+static uint32_t rec_idle = 0;  // idle polls not yet written
 static uint32_t rec_tick_run = 0;  // one-tick waits not yet written (up to 31)
-static uint8_t rec_keys[2][64];
-static uint32_t rec_key_count = 0;
+static uint8_t rec_keys[2][64];  // the unit's keys: down flags, scan codes
+static uint32_t rec_key_count = 0;  // keys in the unit so far
 static std::vector<uint16_t> rec_more_keys;  // beyond 64 in one unit
-static uint8_t rec_overflow = 0;
+static uint8_t rec_overflow = 0;  // memory ran out: the record is cut
 
 struct rp_shot {
     uint32_t tick;
@@ -590,7 +590,7 @@ struct rp_shot {
     void* user;
     uint8_t done;
 };
-static std::vector<rp_shot> rp_shots;
+static std::vector<rp_shot> rp_shots;  // the screenshots asked for, by tick
 
 void rp_add_shot(uint32_t tick, void (*shot)(uint32_t tick, void* user), void* user) {
     rp_shots.push_back({tick, shot, user, 0});

@@ -40,7 +40,7 @@ uint8_t cmdline_report = 0;
 
 // Where "tq.cfg" is kept: the current directory until settings_locate says otherwise.
 static std::string settings_dir;  // "" for the current directory
-static std::string settings_name = "tq.cfg";
+static std::string settings_name = "tq.cfg";  // settings_dir and tq.cfg
 // Empty until settings_locate: a string set before main would allocate where running out of
 // memory can only abort.
 static std::string settings_why;

@@ -5,9 +5,9 @@
 
 #include "sound/sound.h"
 
-static channel channel_store[MIX_CHANNELS];
-static int8_t vol_store[65 * 256];
-static uint8_t clip_store[4096];
+static channel channel_store[MIX_CHANNELS];  // what channels points to
+static int8_t vol_store[65 * 256];           // what vol_table points to
+static uint8_t clip_store[4096];             // what clip_table points to
 
 channel* channels = channel_store;
 int8_t* vol_table = vol_store;

@@ -8,7 +8,7 @@
 const uint8_t* pattern_slot[TKM_SLOTS];
 const uint8_t* pattern_end[TKM_SLOTS];
 uint8_t order_list[TKM_SLOTS];
-static instrument instrument_store[TKM_INSTRUMENTS];
+static instrument instrument_store[TKM_INSTRUMENTS];  // what instruments points to
 instrument* instruments = instrument_store;
 
 void tkm_alloc() {

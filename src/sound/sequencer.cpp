@@ -23,7 +23,7 @@ const uint8_t vib_table[32] = {0,   25,  50,  74,  98,  120, 142, 162, 180, 197,
 
 // The pattern cursor and the end of its pattern's bytes (none: no pattern).
 static const uint8_t* pat_cur = nullptr;
-static const uint8_t* pat_end = nullptr;
+static const uint8_t* pat_end = nullptr;  // the end of its pattern's bytes
 // Set when playing reaches an order entry without a pattern: the song is silent and
 // reads nothing more until the next tkm_start.
 static bool tkm_halted = false;

@@ -20,7 +20,7 @@ uint8_t mix_music_volume = 0;
 // Every buffer lives for the whole run: ds_fill allocates nothing. The buffers exist
 // from the start (mix_prepare resets them), so no caller ever meets a missing one.
 static uint16_t acc_store[4096];
-static constinit std::array<uint8_t, 4096> stage_store = [] {
+static constinit std::array<uint8_t, 4096> stage_store = [] {  // mix_stage's bytes
     std::array<uint8_t, 4096> a{};
     a.fill(127);
     return a;
@@ -28,7 +28,7 @@ static constinit std::array<uint8_t, 4096> stage_store = [] {
 uint16_t* mix_acc = acc_store;
 uint8_t* mix_stage = stage_store.data();
 
-static std::mutex sound_lock;
+static std::mutex sound_lock;  // the stream between the game and the timer thread
 
 void ds_lock() {
     sound_lock.lock();

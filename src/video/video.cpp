@@ -21,7 +21,7 @@ uint8_t v_init_no_memory = 0;
 
 // 256 entries of red, green, blue, flags in 8-bit levels; the flags stay 0.
 static uint8_t v_entries[1024];
-static bool v_open = false;
+static bool v_open = false;  // the display is open
 
 uint32_t v_init(void* window) {
     (void)window;  // the platform layer has the one window already
@@ -63,7 +63,7 @@ void v_restore() {
 // a buffer of its own, not v_save: switched away while the teleport challenge's text is
 // up, a copy into v_save would replace the play screen the challenge brings back.
 static std::unique_ptr<uint8_t[]> v_away;
-static uint32_t v_away_size = 0;
+static uint32_t v_away_size = 0;  // bytes in v_away
 
 void v_activate(uint32_t active) {
     if (!video_ready) return;

@@ -28,7 +28,7 @@ uint8_t script_refused = 0;
 uint8_t plane_left_out = 0;
 // Where the reader is, for its messages.
 const char* script_file = "";
-int script_line = 0;
+int script_line = 0;  // the line being read (1 is the first)
 // The first note ends start-up's progress line (". processing levels...").
 uint8_t script_noted = 0;
 

@@ -12,7 +12,7 @@ hl_state hl;
 // Virtual ticks the program gets to end after the runner's close request before the
 // runner gives up on it (a program that never takes messages again would hang).
 constexpr uint32_t HL_CLOSE_GRACE = 6000;
-static uint32_t hl_close_tick = 0;
+static uint32_t hl_close_tick = 0;  // virtual tick of the runner's close request
 
 void hl_reset() {
     hl = hl_state();

@@ -14,8 +14,8 @@ struct open_pad {
     SDL_JoystickID id = -1;
     plat_pad state;
 };
-open_pad pads[MAX_PADS];
-int shift_held = 0;
+open_pad pads[MAX_PADS];  // the game controllers open now
+int shift_held = 0;       // shift buttons held, over every pad
 
 plat_pad_button button_of(uint8_t b) {
     switch (b) {

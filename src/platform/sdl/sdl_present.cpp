@@ -23,14 +23,14 @@ plat_frame sdl_frame;
 
 // The renderer's textures: the console, the display, and the display enlarged by whole
 // numbers (big_w x big_h), which is then scaled smoothly down to the picture's box.
-static SDL_Texture* con_texture = nullptr;
+static SDL_Texture* con_texture = nullptr;  // the start-up console's pixels on the GPU
 static SDL_Texture* disp_texture = nullptr;
 static SDL_Texture* big_texture = nullptr;
 static int big_w = 0, big_h = 0;
 
-static bool present_forced = true;
-static int64_t last_present_ns = INT64_MIN / 2;
-static uint32_t refresh_hz = 60;
+static bool present_forced = true;  // the next presentation draws everything
+static int64_t last_present_ns = INT64_MIN / 2;  // when a frame was last presented
+static uint32_t refresh_hz = 60;  // the display's refresh, which paces frames
 
 static int64_t now_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(

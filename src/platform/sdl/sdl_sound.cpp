@@ -16,11 +16,11 @@ constexpr uint32_t SND_RING_BYTES = PLAT_SOUND_RING_BYTES;
 // shortest block, 1024 samples, lasts 23 ms and the refill looks every 10 ms).
 constexpr uint16_t SND_CALLBACK_SAMPLES = 256;
 
-static SDL_AudioDeviceID snd_dev = 0;
-static std::vector<uint8_t> snd_ring;
+static SDL_AudioDeviceID snd_dev = 0;  // the open audio device (0: none)
+static std::vector<uint8_t> snd_ring;  // the ring the callback plays from
 static uint32_t snd_read = 0;       // next byte the callback takes
 static uint32_t snd_gain = 0xFFFF;  // 0..0xFFFF, mean of the two volume halves
-static uint32_t snd_volume = 0xFFFFFFFFu;
+static uint32_t snd_volume = 0xFFFFFFFFu;  // the wave-out volume last set
 
 static void snd_callback(void*, Uint8* out, int len) {
     const uint8_t* ring = snd_ring.data();

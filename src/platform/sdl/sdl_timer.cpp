@@ -11,14 +11,14 @@
 
 using timer_clock = std::chrono::steady_clock;
 
-static std::mutex timer_mutex;
+static std::mutex timer_mutex;                 // guards the timer's state below
 static std::condition_variable timer_stop_cv;  // wakes the timer thread to end
 static std::condition_variable timer_tick_cv;  // wakes plat_wait_ticks after each tick
-static std::thread* timer_thread = nullptr;
+static std::thread* timer_thread = nullptr;    // the thread that runs the ticks
 // Each started timer has its own generation; a thread runs while its one is current.
 static uint64_t timer_generation = 0;
-static bool timer_on = false;
-static uint32_t timer_period = 0;
+static bool timer_on = false;          // a timer was started and not stopped
+static uint32_t timer_period = 0;      // its period in milliseconds
 static uint64_t timer_ticks_seen = 0;  // ticks counted by this file, under timer_mutex
 
 static void timer_run(uint32_t period_ms, void (*tick)(), uint64_t generation) {

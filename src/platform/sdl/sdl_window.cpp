@@ -28,11 +28,11 @@ static_assert(plat_usb_to_set1(SDL_SCANCODE_RGUI) == 0x5C &&
 SDL_Window* sdl_window = nullptr;
 SDL_Renderer* sdl_renderer = nullptr;
 
-static bool video_up = false;
-static std::deque<plat_msg> messages;
+static bool video_up = false;          // SDL's video is started
+static std::deque<plat_msg> messages;  // taken from SDL, not yet by the game
 // Modifier state as the key events report it (pushed events do not touch SDL's own).
 static uint16_t key_mods = 0;
-static plat_typing typing;
+static plat_typing typing;  // the key down that typed text follows
 
 // Whether the comma-separated list SDL_VIDEODRIVER names this driver.
 static bool driver_asked(const char* asked, const char* driver) {

@@ -14,21 +14,21 @@
 
 constexpr int DISP_W = PLAT_DISP_W, DISP_H = PLAT_DISP_H;
 
-static plat_con_surface con;
-static bool disp_open = false;
+static plat_con_surface con;    // the start-up console's pixels
+static bool disp_open = false;  // the display is open
 // The program's pixels and palette, and the frame last shown.
 static plat_frame frame;
 // The canvas's RGBA image.
 static std::vector<uint8_t> rgba(size_t(DISP_W) * DISP_H * 4);
-static bool present_forced = true;
-static bool frame_pending = false;
+static bool present_forced = true;  // the next look shows the whole frame
+static bool frame_pending = false;  // a frame waits for the page to draw it
 static double last_look_ms = -1e9;  // when the wait points last looked for a change
 // The part of the display that differs from the frame shown, found by the last look
 // (columns x0..x1, rows y0..y1, ends excluded); the whole frame when everything is shown.
 struct change_box {
     int x0, y0, x1, y1;
 };
-static change_box changed_box{0, 0, DISP_W, DISP_H};
+static change_box changed_box{0, 0, DISP_W, DISP_H};  // what the last look found changed
 
 void web_present_force() {
     present_forced = true;

@@ -11,10 +11,10 @@
 
 constexpr uint32_t SND_RING_BYTES = PLAT_SOUND_RING_BYTES;
 
-static bool snd_open = false;
+static bool snd_open = false;  // the page's sound is open
 static uint32_t snd_last = 0;  // the position last reported: it never moves back
-static uint32_t snd_volume = 0xFFFFFFFFu;
-static uint32_t snd_rate = 44100;
+static uint32_t snd_volume = 0xFFFFFFFFu;  // the wave-out volume last set
+static uint32_t snd_rate = 44100;          // samples per second the engine mixes at
 static uint32_t snd_block = 1024;  // the engine's block: the size of its writes
 
 static double volume_gain(uint32_t volume) {

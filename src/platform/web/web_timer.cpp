@@ -6,10 +6,10 @@
 #include "platform/platform.h"
 #include "platform/web/web_state.h"
 
-static bool timer_on = false;
-static double timer_period = 10;
+static bool timer_on = false;     // a timer was started and not stopped
+static double timer_period = 10;  // its period in milliseconds
 static double timer_next = 0;  // when the next tick is due, in page milliseconds
-static void (*timer_tick)() = nullptr;
+static void (*timer_tick)() = nullptr;  // what each tick calls
 static bool in_tick = false;  // a tick that takes a message must not start another
 // A wait rounds up to whole milliseconds: a tick due within this much runs now rather
 // than after another, shorter wait for the remainder.
@@ -46,7 +46,7 @@ void web_timer_catch_up() {
     in_tick = false;
 }
 
-static double last_wake_ms = 0;
+static double last_wake_ms = 0;  // when the page's frame wait last ends
 double web_frame_wait_ms() {
     double now = emscripten_get_now();
     double ms = web_timer_ms_to_next();

@@ -8,9 +8,9 @@
 #include "platform/platform.h"
 #include "platform/web/web_state.h"
 
-static bool window_open = false;
-static std::deque<plat_msg> messages;
-static plat_typing typing;
+static bool window_open = false;       // the canvas is in use
+static std::deque<plat_msg> messages;  // from the page, not yet taken by the game
+static plat_typing typing;             // the key down that typed text follows
 
 static void push(uint8_t type, uint32_t value) {
     messages.push_back(plat_msg{type, value});
