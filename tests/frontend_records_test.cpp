@@ -3,8 +3,10 @@
 // and start-up puts stray or misplaced records right.
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -125,19 +127,65 @@ TEST_F(HallRecords, RecordsFollowTheirEntriesAndGoWhenTheyFallOff) {
     expect_files(kept);
 }
 
-TEST_F(HallRecords, StartUpRemovesStrayRecordsAndPutsMovedOnesBack) {
+static std::string bytes_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Start-up puts misplaced records back, removes only what it can prove is its own (a copy
+// of an entry's game, the game of an entry that left the table), and moves the rest aside.
+TEST_F(HallRecords, StartUpPutsRecordsBackAndRemovesOnlyItsOwn) {
     game(500, "A");
     game(400, "B");
     game(300, "C");
-    // A copy under an entry it is not, a record one place off, and a damaged file.
+    // A second copy of A's game, a record one place off, a damaged file, and a record of a
+    // game this table never held (another player's).
     fs::copy_file(file(0), file(5));
     fs::rename(file(2), file(3));
     std::ofstream(file(7)) << "not a record";
+    std::ofstream("unplaced-hall08.tqr") << "moved aside before";
+    rp_record foreign = rp_last;
+    foreign.tail.score = 1234;
+    std::strcpy(foreign.tail.entry_name, "SOMEONE ELSE");
+    std::vector<uint8_t> fb = rp_bytes(foreign);
+    std::ofstream(file(8), std::ios::binary)
+        .write(reinterpret_cast<const char*>(fb.data()), std::streamsize(fb.size()));
+    const std::string foreign_bytes = bytes_of(file(8));
     hs_records_sync(-1, nullptr);
     expect_files({"A", "B", "C"});
-    // The table as an older tq.cfg had it, without C: its record goes.
+    EXPECT_EQ(bytes_of("unplaced-hall08-2.tqr"), "not a record");
+    EXPECT_EQ(bytes_of("unplaced-hall08.tqr"), "moved aside before");
+    EXPECT_EQ(bytes_of("unplaced-hall09.tqr"), foreign_bytes);
+    // The table as an older tq.cfg had it, without C: C's game was an entry of this
+    // table, so its record goes.
     std::memset(table + 80, 0, 40);
     hs_records_sync(-1, nullptr);
+    expect_files({"A", "B"});
+}
+
+// The file named with -replay stays where and as it is, whatever start-up makes of it.
+TEST_F(HallRecords, TheFileNamedWithReplayIsNeverTouched) {
+    game(500, "A");
+    game(400, "B");
+    struct {
+        const char* what;
+        int from;  // the record copied into hall05.tqr (-1: not a record)
+    } cases[] = {{"another entry's game", 0}, {"not a record", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.from >= 0)
+            fs::copy_file(file(c.from), file(4), fs::copy_options::overwrite_existing);
+        else
+            std::ofstream(file(4)) << "not a record";
+        const std::string before = bytes_of(file(4));
+        std::strcpy(replay_file, (dir / file(4)).string().c_str());
+        replay_file_set = 1;
+        hs_records_sync(-1, nullptr);
+        replay_file_set = 0;
+        EXPECT_EQ(bytes_of(file(4)), before);
+        EXPECT_FALSE(fs::exists("unplaced-hall05.tqr"));
+    }
+    fs::remove(file(4));
     expect_files({"A", "B"});
 }
 

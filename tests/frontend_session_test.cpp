@@ -190,20 +190,33 @@ TEST_F(Session, FromTheFirstKeyToTheFarewellAndBack) {
     }
 }
 
-TEST_F(Session, ACloseRequestAtTheMenuEndsWithoutWritingTheSettings) {
+// A close request (the window's button, Alt+F4, a log-out) saves what changed, as QUIT
+// does, and shows nothing else; with nothing changed it writes nothing.
+TEST_F(Session, ACloseRequestKeepsTheSettingsChanged) {
     for (const build& b : builds) {
         SCOPED_TRACE(b.name);
         std::string dir = fresh_dir(b.v110 ? "110" : "111");
         script s;
-        s.intro().keys("D E D L").event("close");  // a changed setting, then the close
+        s.intro().keys("D E D L").event("shot page.png").event("close");  // music 48 -> 44
         EXPECT_EQ(run(b, dir, s, 5000), 0);
-        EXPECT_FALSE(exists(dir + "/tq.cfg"));
+        std::string cfg = bytes(dir + "/tq.cfg");
+        ASSERT_EQ(cfg.size(), b.v110 ? 421u : 425u);
+        EXPECT_EQ(uint8_t(cfg[419]), 44);
+        EXPECT_EQ(bytes(dir + "/stderr.txt"), "");
+
+        script again;
+        again.intro().event("close");
+        std::filesystem::remove(dir + "/page.png");
+        ASSERT_EQ(run(b, dir, again, 3000), 0);
+        EXPECT_EQ(bytes(dir + "/tq.cfg"), cfg) << "the next start has it";
+        std::filesystem::remove(dir + "/tq.cfg");
+        ASSERT_EQ(run(b, dir, again, 3000), 0);
+        EXPECT_FALSE(exists(dir + "/tq.cfg")) << "nothing changed, nothing written";
     }
 }
 
-// A name confirmed in the hall of fame is written at once: the window closed right after
-// (a close request, which saves nothing itself) does not lose it, and a setting changed
-// after the entry is not written by the close.
+// A name confirmed in the hall of fame is written at once; a close request during the entry
+// drops the entry not yet confirmed, and one after it keeps a setting changed since.
 TEST_F(Session, ANameConfirmedOutlivesACloseRequest) {
     for (const build& b : builds) {
         SCOPED_TRACE(b.name);
@@ -219,7 +232,7 @@ TEST_F(Session, ANameConfirmedOutlivesACloseRequest) {
         std::string cfg = bytes(dir + "/tq.cfg");
         ASSERT_EQ(cfg.size(), b.v110 ? 421u : 425u);
         EXPECT_EQ(cfg.substr(0, 7), std::string("CLOSER\0", 7));
-        EXPECT_EQ(uint8_t(cfg[419]), 48) << "the music volume as it was at the entry";
+        EXPECT_EQ(uint8_t(cfg[419]), 44) << "the music volume changed after the entry";
 
         script again;
         again.intro().keys("D*4 E").wait(40).event("shot fame.png").event("close");
@@ -227,7 +240,56 @@ TEST_F(Session, ANameConfirmedOutlivesACloseRequest) {
         EXPECT_GT(count(png(dir + "/fame.png"), 72, 102, 130, 118, 163), 30)
             << "CLOSER on the first row at the next start";
         EXPECT_EQ(bytes(dir + "/tq.cfg"), cfg) << "nothing written by the second close";
+
+        // A second game: the window closed halfway through the name.
+        script half;
+        half.intro().keys("E").wait(100);
+        for (uint32_t end = half.t + 9000; half.t < end;) half.keys("F1", 50);
+        half.wait(100).event("text \"HALF\"", 20).event("close");
+        ASSERT_EQ(run(b, dir, half, 20000, "-file short.txt"), 0);
+        EXPECT_EQ(bytes(dir + "/tq.cfg"), cfg) << "no entry without its name confirmed";
     }
+}
+
+// A folder the game cannot write to: the farewell and the hall of fame say so, and so does
+// standard error; nothing else changes.
+TEST_F(Session, AnUnwritableFolderIsSaidOnTheScreenAndOnStandardError) {
+    const build& b = builds[0];
+    std::string dir = fresh_dir("ro");
+    // The new file cannot be made (a folder by its name): what a read-only folder gives.
+    std::filesystem::create_directory(dir + "/tq.cfg.new");
+    std::filesystem::create_directory(dir + "/hall01.tqr.new");
+    std::ofstream(dir + "/short.txt")
+        << "scene name SHORT time 1 charges 9\nplane xy 0 0 0 40 1\nstart 0 0 1\n";
+    script s;
+    s.intro().keys("E").wait(100);
+    for (uint32_t end = s.t + 9000; s.t < end;) s.keys("F1", 50);
+    s.wait(100).event("text \"RO\"", 20).keys("E").wait(100);
+    s.event("shot fame.png").keys("F1").wait(200);
+    s.keys("D*6 E").wait(200).event("shot farewell.png").keys("F1");
+    ASSERT_EQ(run(b, dir, s, 30000, "-file short.txt"), 0);
+    EXPECT_FALSE(exists(dir + "/tq.cfg"));
+    std::string err = bytes(dir + "/stderr.txt");
+    const std::string line = "tqworm: cannot save " + dir + "/tq.cfg: Is a directory\n";
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_NE(err.find("tqworm: cannot save " + dir + "/hall01.tqr: Is a directory\n"),
+              std::string::npos)
+        << err;
+    // Two lines in alarm red at the foot of each screen: "NOT SAVED: tq.cfg (...)" and the
+    // folder.
+    for (const char* shot : {"/fame.png", "/farewell.png"}) {
+        SCOPED_TRACE(shot);
+        hl_png_image img = png(dir + shot);
+        EXPECT_GT(count(img, 64, 440, 400, 456, 52), 200);
+        EXPECT_GT(count(img, 64, 456, 200, 472, 52), 50);
+    }
+    // The same run with a folder it can write to shows neither line.
+    std::filesystem::remove(dir + "/tq.cfg.new");
+    std::filesystem::remove(dir + "/hall01.tqr.new");
+    ASSERT_EQ(run(b, dir, s, 30000, "-file short.txt"), 0);
+    EXPECT_EQ(bytes(dir + "/stderr.txt"), "");
+    EXPECT_EQ(count(png(dir + "/farewell.png"), 0, 430, 640, 480, 52), 0);
+    EXPECT_EQ(count(png(dir + "/fame.png"), 0, 430, 640, 480, 52), 0);
 }
 
 TEST_F(Session, TheFarewellEndsOnAKeyOrAfterFiveSeconds) {

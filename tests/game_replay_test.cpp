@@ -106,4 +106,30 @@ TEST_F(Replay, ARefusedRecordIsOneLineAndTheGameGoesOn) {
     EXPECT_TRUE(fs::exists(box.run / "tq.cfg")) << "the game went on to the menu";
 }
 
+// A hall-of-fame record from another copy of the game, watched with -replay from this
+// folder: played, and kept byte for byte; another such file beside it that fits no entry is
+// moved aside, not removed.
+TEST_F(Replay, AnotherCopysHallRecordIsWatchedAndKept) {
+    record();
+    fs::copy_file(box.run / "game.tqr", box.run / "hall02.tqr");
+    fs::rename(box.run / "game.tqr", box.run / "hall01.tqr");
+    const std::string bytes = file("hall01.tqr");
+    std::string script = "300 key 0x1C\n600 key 0x1C\n";
+    for (int i = 0; i < 6; i++) script += std::to_string(2300 + 3 * i) + " key 0x50\n";
+    script += "2320 key 0x1C\n";
+    ASSERT_EQ(run("--max-ticks 4000 --log log.txt -- -replay hall01.tqr", script), 0)
+        << file("err.txt");
+    EXPECT_EQ(file("hall01.tqr"), bytes);
+    EXPECT_NE(file("log.txt").find(". replay hall01.tqr: left with Esc at level 1"),
+              std::string::npos)
+        << file("log.txt");
+    EXPECT_TRUE(fs::exists(box.run / "tq.cfg")) << "watched to its end, then the menu's QUIT";
+    EXPECT_FALSE(fs::exists(box.run / "hall02.tqr"));
+    EXPECT_EQ(file("unplaced-hall02.tqr"), bytes);
+    EXPECT_NE(file("log.txt").find("* hall02.tqr fits no hall-of-fame entry: kept as "
+                                   "unplaced-hall02.tqr\n"),
+              std::string::npos)
+        << file("log.txt");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "archive/rhf.h"
+#include "frontend/hiscore.h"
 #include "platform/platform.h"
 #include "shell/console.h"
 #include "shell/cp1251.h"
@@ -138,4 +139,6 @@ void app_farewell() {
 #endif
     v_bigtext(128, 100, 22, farewell_title);
     v_text(128, 164, 20, farewell_note);
+    // The player must not leave thinking the settings were kept when they were not.
+    hs_save_note();
 }

@@ -116,7 +116,7 @@ static void app_info(uint8_t info) {
         "  %s\n"
         "      the archive: every picture, sound, song and built-in level (read)\n"
         "  %s\n"
-        "      settings and the hall of fame (read at start, written on quitting from the menu)\n"
+        "      settings and the hall of fame (read at start, written on quitting or closing)\n"
         "      kept there because %s\n"
         "\n"
         "Keys: the arrows steer (ABSOLUTE: the worm goes the arrow's way; RELATIVE: it turns\n"
@@ -157,6 +157,8 @@ static void sound_startup() {
 
 void quit_path() {
     settings_write();
+    // The write may have merged another copy's entries: their records follow the table.
+    hs_records_sync(-1, nullptr);
     app_farewell();
     uint32_t start = ticks.load();
     while (ticks.load() - start < 500) {
@@ -179,6 +181,32 @@ void app_shutdown() {
 
 // The record named with -replay, checked at start-up.
 static rp_record replay_record;
+
+// While a record plays, the player's own settings (the record's are in use).
+static bool replay_playing = false;
+static uint8_t saved_control = 0;
+static uint8_t saved_keys[12];
+static uint16_t saved_delay = 0;
+
+// Set once start-up has read the settings: from then on a close request saves them.
+static bool settings_ready = false;
+
+// A close request (the window's button, Alt+F4, the end of the session): the settings are
+// saved as QUIT saves them, when anything changed since they were last read or written;
+// the player's own, not a record's being watched, and without a name not yet confirmed.
+// Then the program ends at once, showing nothing else.
+static void app_close() {
+    if (settings_ready) {
+        if (replay_playing) {
+            control_type = saved_control;
+            std::memcpy(key_map, saved_keys, sizeof saved_keys);
+            step_delay = saved_delay;
+        }
+        hs_entry_cancel();
+        if (settings_changed() && settings_write()) hs_records_sync(-1, nullptr);
+    }
+    app_shutdown();
+}
 
 // Reads and checks the record; a refusal is one line on standard error and in the log.
 static bool replay_startup() {
@@ -205,10 +233,10 @@ static bool replay_startup() {
 // Plays the record from its start state; what the player had set comes back after it.
 static void replay_play(int verify) {
     const rp_header& h = replay_record.head;
-    uint8_t saved_control = control_type;
-    uint8_t saved_keys[12];
+    saved_control = control_type;
     std::memcpy(saved_keys, key_map, sizeof saved_keys);
-    uint16_t saved_delay = step_delay;
+    saved_delay = step_delay;
+    replay_playing = true;
     uint32_t saved_rnd = rnd_state;
     cur_scene = scene_table + h.start_scene;
     levels_left = h.levels_left;
@@ -218,6 +246,7 @@ static void replay_play(int verify) {
     straight_steps = h.straight_steps;
     rp_replay_begin(replay_record, verify);
     play_game();
+    replay_playing = false;
     control_type = saved_control;
     std::memcpy(key_map, saved_keys, sizeof saved_keys);
     step_delay = saved_delay;
@@ -304,7 +333,7 @@ static int app_main(const char* cmd_line) {
     if (!plat_window_open("TQ", 640, 480)) return 0;
     main_window = &the_window;
     // The window procedure lives below the program's top; these are its two ways up.
-    win_close_hook = app_shutdown;
+    win_close_hook = app_close;
     win_activate_hook = v_activate;
     game_end_hook = hs_show;
     // The sound scope of the menus is also what vis objects show in a scene.
@@ -356,8 +385,7 @@ static int app_main(const char* cmd_line) {
     // 7. hs_table, hs_name, the defaults and "tq.cfg", kept where the archive says.
     settings_locate(archive_place);
     settings_read();
-    // The hall of fame's game records follow the table as it was saved.
-    hs_records_sync(-1, nullptr);
+    settings_ready = true;
 
     // 8.
     if (!scene_table_alloc() || !span_table_alloc()) fatal_error("! out of memory\n");
@@ -365,6 +393,9 @@ static int app_main(const char* cmd_line) {
     // 9.
     cmdline_report = 1;
     cmdline_scan(cmd_line);
+    // The hall of fame's game records follow the table as it was saved (a record named
+    // with -replay is left as it is).
+    hs_records_sync(-1, nullptr);
 
     // levels
     app_levels_startup();

@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game/game.h"
 #include "platform/platform.h"
+#include "shell/console.h"
 #include "shell/keyboard.h"
 #include "shell/replay.h"
 #include "shell/settings.h"
@@ -33,6 +35,10 @@ uint16_t hs_level(int r) {
 // ---- The records of the entries' games -------------------------------------------------
 
 // hall01.tqr .. hall10.tqr beside "tq.cfg": the game of each entry, by its place.
+static std::filesystem::path utf8_path(const std::string& p) {
+    return std::filesystem::path(std::u8string(p.begin(), p.end()));
+}
+
 static std::string hs_file(int r) {
     int n = r + 1;
     return std::string("hall") + char('0' + n / 10 % 10) + char('0' + n % 10) + ".tqr";
@@ -41,28 +47,54 @@ static std::string hs_file(int r) {
 // Whether a kept record is the game of entry r: the same name, level and score.
 static bool hs_fits(const rp_record& rec, int r) {
     if (!hs_table || hs_score(r) == 0) return false;
-    char name[HS_NAME_SIZE];
-    std::memcpy(name, hs_record(r), HS_NAME_SIZE - 1);
-    name[HS_NAME_SIZE - 1] = 0;
-    return rec.tail.score == hs_score(r) && rec.tail.level == hs_level(r) &&
-           std::strcmp(rec.tail.entry_name, name) == 0;
+    hs_entry_key k = hs_key_of(hs_record(r));
+    return rec.tail.score == k.score && rec.tail.level == k.level && rec.tail.entry_name == k.name;
 }
 
-void hs_records_sync(int place, const rp_record* fresh) {
+// The file named with -replay is the player's: whatever it holds, it stays where it is.
+static bool hs_pinned(const std::string& path) {
+    if (!replay_file_set) return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(utf8_path(replay_file), utf8_path(path), ec) && !ec;
+}
+
+// A file by a record's name that the hall of fame cannot place and cannot prove its own goes
+// aside, to a name it never reads (unplaced-hall01.tqr, unplaced-hall01-2.tqr, ...).
+static void hs_move_aside(int f) {
+    std::string name = hs_file(f);
+    for (int k = 1; k < 100; k++) {
+        std::string aside =
+            "unplaced-" + name.substr(0, 6) + (k > 1 ? "-" + std::to_string(k) : "") + ".tqr";
+        std::string to = settings_file_path(aside.c_str());
+        std::error_code ec;
+        if (std::filesystem::exists(utf8_path(to), ec) || ec) continue;
+        std::filesystem::rename(utf8_path(settings_file_path(name.c_str())), utf8_path(to), ec);
+        if (ec) break;
+        con_printf("* %s fits no hall-of-fame entry: kept as %s\n", name.c_str(), aside.c_str());
+        std::fprintf(stderr, "tqworm: %s fits no hall-of-fame entry: kept as %s\n", name.c_str(),
+                     to.c_str());
+        return;
+    }
+}
+
+bool hs_records_sync(int place, const rp_record* fresh) {
     rp_record kept[HS_RECORDS];
-    bool exists[HS_RECORDS] = {}, readable[HS_RECORDS] = {};
+    bool exists[HS_RECORDS] = {}, readable[HS_RECORDS] = {}, pinned[HS_RECORDS] = {};
     int target[HS_RECORDS];
     bool taken[HS_RECORDS] = {};
     bool changed = false;
     for (int f = 0; f < HS_RECORDS; f++) {
         std::string path = settings_file_path(hs_file(f).c_str());
         std::string why;
+        target[f] = -1;
         if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
             std::fclose(probe);
+            // A pinned file keeps its place, and no other record may take it.
+            pinned[f] = taken[f] = hs_pinned(path);
+            if (pinned[f]) continue;
             exists[f] = true;
             readable[f] = rp_load(path.c_str(), kept[f], why);
         }
-        target[f] = -1;
     }
     // Each entry takes the first kept record of its game, in the order of the table, so
     // that equal entries keep their order too.
@@ -74,14 +106,19 @@ void hs_records_sync(int place, const rp_record* fresh) {
                 taken[e] = true;
             }
     }
-    // Records that moved go aside first, so that none overwrites another on its way.
+    // Records that moved go aside first, so that none overwrites another on its way. One
+    // that fits no entry is removed only when it is the game of an entry this folder's
+    // table held during this run (one a better score pushed off); anything else is kept.
     for (int f = 0; f < HS_RECORDS; f++) {
         if (!exists[f] || target[f] == f) continue;
         std::string path = settings_file_path(hs_file(f).c_str());
-        if (target[f] < 0) {
+        if (target[f] >= 0) {
+            std::rename(path.c_str(), (path + ".move").c_str());
+        } else if (readable[f] && hs_entry_seen({kept[f].tail.entry_name, kept[f].tail.level,
+                                                 kept[f].tail.score})) {
             std::remove(path.c_str());
         } else {
-            std::rename(path.c_str(), (path + ".move").c_str());
+            hs_move_aside(f);
         }
         changed = true;
     }
@@ -89,14 +126,15 @@ void hs_records_sync(int place, const rp_record* fresh) {
         if (!exists[f] || target[f] < 0 || target[f] == f) continue;
         std::string from = settings_file_path(hs_file(f).c_str()) + ".move";
         std::string to = settings_file_path(hs_file(target[f]).c_str());
-        if (std::rename(from.c_str(), to.c_str()) != 0) std::remove(from.c_str());
+        if (std::rename(from.c_str(), to.c_str()) != 0)
+            std::rename(from.c_str(), settings_file_path(hs_file(f).c_str()).c_str());
     }
-    if (fresh && place >= 0 && place < HS_RECORDS && hs_fits(*fresh, place)) {
+    if (fresh && place >= 0 && place < HS_RECORDS && !pinned[place] && hs_fits(*fresh, place)) {
         std::vector<uint8_t> bytes = rp_bytes(*fresh);
-        settings_save_file(hs_file(place).c_str(), bytes.data(), bytes.size());
-    } else if (changed) {
-        plat_file_saved(settings_file_path(hs_file(0).c_str()).c_str());
+        return settings_save_file(hs_file(place).c_str(), bytes.data(), bytes.size());
     }
+    if (changed) plat_file_saved(settings_file_path(hs_file(0).c_str()).c_str());
+    return true;
 }
 
 // Horizontal lines every other row, from row y0 to row y1 inclusive.
@@ -118,6 +156,11 @@ static void hs_cursor(uint32_t n, uint8_t light) {
     hs_stripes(x, 8, 265, 279, 98);
 }
 
+// The table before the entry being typed, which a close request puts back: a name not yet
+// confirmed is no entry.
+static uint8_t hs_before[HS_RECORDS * HS_RECORD_SIZE];
+static bool hs_entering = false;
+
 void hs_enter() {
     if (!hs_table) {
         score = 0;
@@ -131,6 +174,8 @@ void hs_enter() {
         return;
     }
     v_clear();
+    std::memcpy(hs_before, hs_table, sizeof hs_before);
+    hs_entering = true;
     uint8_t* rec = hs_record(place);
     std::memmove(rec + HS_RECORD_SIZE, rec, size_t(HS_RECORDS - 1 - place) * HS_RECORD_SIZE);
     rec[HS_SCORE_AT + 0] = uint8_t(score);
@@ -177,19 +222,54 @@ void hs_enter() {
     uint16_t level = uint16_t(scene_count - levels_left - 1);
     rec[HS_LEVEL_AT + 0] = uint8_t(level);
     rec[HS_LEVEL_AT + 1] = uint8_t(level >> 8);
+    hs_entering = false;
+    // Kept at once: a window or tab closed after this must not lose the entry shown. The
+    // write merges what another copy of the game saved meanwhile, which may move the new
+    // entry down (or, with ten better ones, off the table).
+    hs_entry_key key = hs_key_of(rec);
+    uint8_t entry[HS_RECORD_SIZE];
+    std::memcpy(entry, rec, HS_RECORD_SIZE);
+    uint32_t entered = score;
+    score = 0;
+    settings_write();
+    place = -1;
+    for (int r = 0; r < HS_RECORDS && place < 0; r++)
+        if (std::memcmp(hs_record(r), entry, HS_RECORD_SIZE) == 0) place = r;
     // The game's record goes with its entry (the last game's, when it is this score's),
     // and the records below move down with theirs.
     const rp_record* fresh = nullptr;
-    if (rp_last_ready && rp_last.tail.score == score && rp_last.tail.level == level) {
+    if (rp_last_ready && rp_last.tail.score == entered && rp_last.tail.level == key.level) {
         std::memset(rp_last.tail.entry_name, 0, sizeof rp_last.tail.entry_name);
         std::memcpy(rp_last.tail.entry_name, hs_name, n);
         fresh = &rp_last;
         rp_last_ready = 0;
     }
     hs_records_sync(place, fresh);
-    score = 0;
-    // Kept at once: a window or tab closed after this must not lose the entry shown.
-    settings_write();
+}
+
+void hs_entry_cancel() {
+    if (!hs_entering || !hs_table) return;
+    std::memcpy(hs_table, hs_before, sizeof hs_before);
+    hs_entering = false;
+}
+
+// Two lines at the foot of the screen when a save of this run failed: what and where.
+void hs_save_note() {
+    std::string failure = settings_save_failure();
+    if (failure.empty()) return;
+    size_t colon = failure.rfind(": ");
+    std::string path = failure.substr(0, colon), why = failure.substr(colon + 2);
+    size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string first = "NOT SAVED: " + name + " (" + why + ")";
+    std::string second = "in " + folder;
+    // 72 characters fit from column 64; a long folder keeps its end.
+    if (first.size() > 72) first.resize(72);
+    if (second.size() > 72) second = "in ..." + folder.substr(folder.size() - 66);
+    pen_color = 52;
+    v_text(64, 440, 0, first.c_str());
+    if (!folder.empty()) v_text(64, 456, 0, second.c_str());
 }
 
 void hs_show() {
@@ -220,5 +300,6 @@ void hs_show() {
             std::snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(hs_score(r)));
         v_text(uint16_t(568 - 8 * len), uint16_t(y), 0, digits);
     }
+    hs_save_note();
     key_wait();
 }

@@ -4,13 +4,7 @@
 
 #include <cstdint>
 
-// One 40-byte record of hs_table (little-endian): name (32, zero-terminated), level (16
-// bits at 32), two unused bytes, score (32 bits at 36).
-constexpr int HS_RECORDS = 10;
-constexpr int HS_RECORD_SIZE = 40;
-constexpr int HS_NAME_SIZE = 32;
-constexpr int HS_LEVEL_AT = 32;
-constexpr int HS_SCORE_AT = 36;
+#include "shell/settings.h"  // the layout of a record (HS_RECORD_SIZE and the others)
 
 uint32_t hs_score(int record);
 uint16_t hs_level(int record);
@@ -19,8 +13,15 @@ struct rp_record;
 // The game records kept with the entries ("hall01.tqr" .. "hall10.tqr" beside "tq.cfg"):
 // each kept record goes to the place of its entry (same name, level and score), one that
 // fits no entry is removed; fresh, when given, is written for the entry at place.
-// Start-up calls it with place -1 and no record; a new entry with its place.
-void hs_records_sync(int place, const rp_record* fresh);
+// Start-up calls it with place -1 and no record; a new entry with its place. A file named
+// with -replay is never touched; a record that fits no entry is removed only when it is the
+// game of an entry this run saw in the table (hs_entry_seen), any other goes aside to
+// unplaced-hallNN.tqr. false when fresh could not be saved.
+bool hs_records_sync(int place, const rp_record* fresh);
+// A close request during the name entry: the table as it was before it.
+void hs_entry_cancel();
+// Draws, at the foot of the screen, the save of this run that failed (nothing when none).
+void hs_save_note();
 
 // Enters score when it beats a stored result, with the name typed by the player; always
 // leaves score at 0.

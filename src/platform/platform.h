@@ -155,6 +155,13 @@ const char* plat_exe_dir();
 // *missing (when given) says why in a few words. Defined once for every backend, in
 // platform/common/plat_user_dir.cpp.
 const char* plat_user_dir(const char** missing);
+// Replaces the file at path (UTF-8; its folder must exist) with n bytes so that a crash at
+// any moment leaves the old file or the new one whole: written to path + ".new", flushed to
+// the disk, renamed over the old file and the rename flushed too (on Windows, a write-through
+// move). false when it cannot, with the system's reason in why (a few English words).
+// Defined once for every backend, in platform/common/plat_file_replace.cpp.
+bool plat_file_replace(const char* path, const uint8_t* bytes, size_t n, char* why,
+                       size_t why_size);
 // OPTIONAL (default: nothing). A file that the program keeps between runs ("tq.cfg") has
 // just been written in full. A backend whose files live elsewhere than on a disk (the web
 // page's browser storage) stores it there now; the others have nothing to do.

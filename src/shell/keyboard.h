@@ -46,7 +46,7 @@ extern uint8_t text_char;
 extern void* main_window;
 // What the window procedure does on a close request (nothing set: the process ends)
 // and on activation (active 0 or 1). The program's top sets them at start-up.
-extern void (*win_close_hook)();                    // app/: app_shutdown
+extern void (*win_close_hook)();                    // app/: app_close
 extern void (*win_activate_hook)(uint32_t active);  // video/: v_activate
 
 // lparam carries the scan code in bits 16..23, as a Windows key message does.

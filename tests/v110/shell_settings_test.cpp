@@ -54,6 +54,12 @@ TEST_F(V110Settings, WritesAndReadsTheFirst421Bytes) {
     EXPECT_EQ(step_delay, 12);
     EXPECT_EQ(sfx_volume.load(), 16);
     EXPECT_EQ(mix_exp, 0u);
+
+    // Its write keeps the later build's block size (a folder both builds play from).
+    step_delay = 13;
+    EXPECT_TRUE(settings_write());
+    b[416] = 13;
+    EXPECT_EQ(read_all("tq.cfg"), b);
 }
 
 }  // namespace
