@@ -269,12 +269,18 @@ TEST_F(Session, AnUnwritableFolderIsSaidOnTheScreenAndOnStandardError) {
     s.keys("D*6 E").wait(200).event("shot farewell.png").keys("F1");
     ASSERT_EQ(run(b, dir, s, 30000, "-file short.txt"), 0);
     EXPECT_FALSE(exists(dir + "/tq.cfg"));
+    // "tqworm: cannot save DIR/tq.cfg: REASON" (the system's words for it, its separators).
     std::string err = bytes(dir + "/stderr.txt");
-    const std::string line = "tqworm: cannot save " + dir + "/tq.cfg: Is a directory\n";
-    EXPECT_NE(err.find(line), std::string::npos) << err;
-    EXPECT_NE(err.find("tqworm: cannot save " + dir + "/hall01.tqr: Is a directory\n"),
-              std::string::npos)
-        << err;
+    for (const char* file : {"tq.cfg: ", "hall01.tqr: "}) {
+        size_t at = err.find(file);
+        ASSERT_NE(at, std::string::npos) << err;
+        size_t line = err.rfind('\n', at);
+        line = line == std::string::npos ? 0 : line + 1;
+        EXPECT_EQ(err.substr(line, 20), "tqworm: cannot save ") << err;
+        EXPECT_NE(err.substr(line, at - line).find("_ro_" + std::to_string(::getpid())),
+                  std::string::npos)
+            << "the folder";
+    }
     // Two lines in alarm red at the foot of each screen: "NOT SAVED: tq.cfg (...)" and the
     // folder.
     for (const char* shot : {"/fame.png", "/farewell.png"}) {

@@ -352,7 +352,7 @@ TEST_F(ShellSettings, FailedWriteKeepsTheStoredFileAndSaysWhy) {
     write_all("tq.cfg", b);
     settings_read();
     step_delay = 1;
-    const std::string here = std::filesystem::current_path().string() + "/tq.cfg: ";
+    const std::string here = (std::filesystem::current_path() / "tq.cfg").string() + ": ";
 #ifndef _WIN32
     // The new file lands on a full disk (a device that Windows does not have).
     ASSERT_EQ(symlink("/dev/full", "tq.cfg.new"), 0);

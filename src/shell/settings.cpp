@@ -380,7 +380,13 @@ void settings_read_stream(std::FILE* f) {
     if (f) {
         std::vector<uint8_t> file = read_stream(f);
         std::memcpy(hs_table, file.data(), std::min<size_t>(file.size(), 400));
-        dropped = hs_table_clean(hs_table, &reordered);
+        // An entry the file ends inside is no entry (its score would lack its high bytes).
+        if (size_t cut = file.size() % HS_RECORD_SIZE; file.size() < 400 && cut) {
+            uint8_t* rec = hs_table + file.size() - cut;
+            if (std::any_of(rec, rec + cut, [](uint8_t v) { return v != 0; })) dropped = 1;
+            std::memset(rec, 0, cut);
+        }
+        dropped += hs_table_clean(hs_table, &reordered);
         bad = fields_read(file.data(), file.size(), &fields);
 #ifndef TQ_V110
         // Whenever the file could be opened, also when it ends before the field.
