@@ -403,9 +403,9 @@ TEST_F(ShellSettings, WriteMergesWhatAnotherCopySavedSince) {
     EXPECT_EQ(got, want);
     EXPECT_EQ(std::memcmp(hs_table, want.data(), 400), 0) << "the table shown is the merged one";
     // Both falls were entries of the folder's table: their records are the game's own.
-    EXPECT_TRUE(hs_entry_seen({"I", 55, 82000}));
-    EXPECT_TRUE(hs_entry_seen({"THEIRS", 9, 87500}));
-    EXPECT_FALSE(hs_entry_seen({"THEIRS", 9, 87501}));
+    EXPECT_TRUE(settings_entry_seen({"I", 55, 82000}));
+    EXPECT_TRUE(settings_entry_seen({"THEIRS", 9, 87500}));
+    EXPECT_FALSE(settings_entry_seen({"THEIRS", 9, 87501}));
 
     // Written again with nothing new: the same bytes; an entry of the other copy's that a
     // better one of ours pushed off does not come back.

@@ -47,7 +47,7 @@ static std::string hs_file(int r) {
 // Whether a kept record is the game of entry r: the same name, level and score.
 static bool hs_fits(const rp_record& rec, int r) {
     if (!hs_table || hs_score(r) == 0) return false;
-    hs_entry_key k = hs_key_of(hs_record(r));
+    settings_entry_key k = settings_entry_of(hs_record(r));
     return rec.tail.score == k.score && rec.tail.level == k.level && rec.tail.entry_name == k.name;
 }
 
@@ -114,8 +114,8 @@ bool hs_records_sync(int place, const rp_record* fresh) {
         std::string path = settings_file_path(hs_file(f).c_str());
         if (target[f] >= 0) {
             std::rename(path.c_str(), (path + ".move").c_str());
-        } else if (readable[f] && hs_entry_seen({kept[f].tail.entry_name, kept[f].tail.level,
-                                                 kept[f].tail.score})) {
+        } else if (readable[f] && settings_entry_seen({kept[f].tail.entry_name, kept[f].tail.level,
+                                                       kept[f].tail.score})) {
             std::remove(path.c_str());
         } else {
             hs_move_aside(f);
@@ -226,7 +226,7 @@ void hs_enter() {
     // Kept at once: a window or tab closed after this must not lose the entry shown. The
     // write merges what another copy of the game saved meanwhile, which may move the new
     // entry down (or, with ten better ones, off the table).
-    hs_entry_key key = hs_key_of(rec);
+    settings_entry_key key = settings_entry_of(rec);
     uint8_t entry[HS_RECORD_SIZE];
     std::memcpy(entry, rec, HS_RECORD_SIZE);
     uint32_t entered = score;

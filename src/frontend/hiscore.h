@@ -15,7 +15,7 @@ struct rp_record;
 // fits no entry is removed; fresh, when given, is written for the entry at place.
 // Start-up calls it with place -1 and no record; a new entry with its place. A file named
 // with -replay is never touched; a record that fits no entry is removed only when it is the
-// game of an entry this run saw in the table (hs_entry_seen), any other goes aside to
+// game of an entry this run saw in the table (settings_entry_seen), any other goes aside to
 // unplaced-hallNN.tqr. false when fresh could not be saved.
 bool hs_records_sync(int place, const rp_record* fresh);
 // A close request during the name entry: the table as it was before it.

@@ -18,15 +18,13 @@
 
 #include "platform/platform.h"
 #include "shell/console.h"
+#include "shell/keymap.h"
 
 uint8_t* hs_table = nullptr;
 char hs_name[32] = {};
 uint8_t control_type = CONTROL_ABSOLUTE;
 // Initial data, not a start-up default: what the program has when no file is read.
 uint8_t key_map[12] = {'H', 'M', 'P', 'K', 'H', 'M', 'P', 'K', 'H', 'M', 'P', 'K'};
-// The same arrows, for a key map read damaged.
-static const uint8_t keys_initial[12] = {'H', 'M', 'P', 'K', 'H', 'M',
-                                         'P', 'K', 'H', 'M', 'P', 'K'};
 uint16_t step_delay = 7;
 uint8_t master_volume = 8;
 std::atomic<uint8_t> music_volume{48};
@@ -109,8 +107,8 @@ static uint32_t rd32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-hs_entry_key hs_key_of(const uint8_t* record) {
-    hs_entry_key k;
+settings_entry_key settings_entry_of(const uint8_t* record) {
+    settings_entry_key k;
     const char* name = reinterpret_cast<const char*>(record);
     k.name.assign(name, strnlen(name, HS_NAME_SIZE - 1));
     k.level = rd16(record + HS_LEVEL_AT);
@@ -141,9 +139,9 @@ static void hs_note_seen(const uint8_t* table) {
     }
 }
 
-bool hs_entry_seen(const hs_entry_key& key) {
+bool settings_entry_seen(const settings_entry_key& key) {
     for (const auto& s : hs_seen) {
-        hs_entry_key k = hs_key_of(s.data());
+        settings_entry_key k = settings_entry_of(s.data());
         if (k.score == key.score && k.level == key.level && k.name == key.name) return true;
     }
     return false;
@@ -252,7 +250,7 @@ static uint32_t fields_read(const uint8_t* file, size_t n, settings_fields* out)
         if (keys_valid(b + 404))
             std::memcpy(out->keys, b + 404, 12);
         else
-            bad |= BAD_KEYS, std::memcpy(out->keys, keys_initial, 12);
+            bad |= BAD_KEYS, std::memcpy(out->keys, key_defaults, 12);
     }
     if (n > 416) {
         uint16_t d = rd16(b + 416);

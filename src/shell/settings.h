@@ -54,15 +54,15 @@ constexpr uint16_t HS_LEVEL_MAX = 63;
 constexpr uint32_t HS_SCORE_MAX = 100000000;
 
 // An entry as the hall of fame knows it: a game record fits it by these three.
-struct hs_entry_key {
+struct settings_entry_key {
     std::string name;
     uint16_t level = 0;
     uint32_t score = 0;
 };
-hs_entry_key hs_key_of(const uint8_t* record);
+settings_entry_key settings_entry_of(const uint8_t* record);
 // Whether this run has seen the entry in the folder's table (read at start, written, or
 // merged from another copy's file): a game record that fits one is the game's own.
-bool hs_entry_seen(const hs_entry_key& key);
+bool settings_entry_seen(const settings_entry_key& key);
 
 // Reads "tq.cfg" over the defaults; a value the game never writes is put back to its
 // default and the start-up console says once what was.
