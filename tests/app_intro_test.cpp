@@ -209,9 +209,15 @@ TEST(VideoIntro, MissingOrDamagedDisplayEntriesAreFatalStartUpMessages) {
         ASSERT_TRUE(d.write_archive(entries));
         std::string log;
         EXPECT_EQ(d.run("10 shot s.png\n20 key 0x1C\n", log, "--max-ticks 200"), 1);
-        const std::string tail = std::string(c.report) + "  press any key to exit...\n";
-        ASSERT_GE(log.size(), tail.size()) << log;
-        EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
+        // The code word, then the archive named on a line of its own, why and what to do
+        // (the start-up tests hold their words), then the key.
+        const std::string head = std::string(c.report) + "  " +
+                                 tq_program_path(fs::canonical(d.dir).string() + "/tq.rhf") +
+                                 ":\n  ";
+        EXPECT_NE(log.find(head), std::string::npos) << log;
+        const std::string prompt = "  press any key to exit...\n";
+        ASSERT_GE(log.size(), prompt.size()) << log;
+        EXPECT_EQ(log.substr(log.size() - prompt.size()), prompt) << log;
         // Nothing of a damaged logo reached the screen.
         if (std::string(c.entry) == "CRESTPIC.HPX") {
             hl_png_image s = d.shot("s.png");

@@ -85,7 +85,7 @@ grep -q '^\. rhf_open OK$' log.txt || fail "the packaged archive was not found: 
 [ -f "$tmp/home/.local/share/tqworm/tq.cfg" ] || fail "no settings in the user's data folder"
 [ ! -e tq.cfg ] || fail "settings written into the current directory"
 env -u XDG_DATA_HOME HOME="$tmp/home" "$usr/games/tqworm-headless" -- --help |
-    grep -q "$usr/games/../share/games/tqworm/tq.rhf" ||
+    grep -q "$usr/share/games/tqworm/tq.rhf" ||
     fail "--help does not name the packaged archive"
 # The packaged tool finds the packaged archive when a command names none.
 "$usr/games/tqtool" check >check.txt 2>&1 || fail "tqtool check: $(cat check.txt)"

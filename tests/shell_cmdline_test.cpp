@@ -40,8 +40,10 @@ TEST(ShellCmdline, HelpAndVersionAnswerAtOnceWithoutAWindow) {
         std::string out, err;
         EXPECT_EQ(box.exec("", std::string("--log log.txt -- ") + words, &out, &err), 0);
         EXPECT_EQ(out.rfind("usage: tqworm [-nosound] [-file LEVELS.TXT]", 0), 0u) << out;
+        // The manual page is Linux's; a Windows player has the README.
+        const char* manual = tq_windows_programs() ? "README.txt" : "man 6 tqworm";
         for (const char* part : {"-nosound", "-file FILE", "Files:", "tq.rhf", "tq.cfg",
-                                 "Keys:", "Shift", "Esc", "man 6 tqworm"})
+                                 "Keys:", "Shift", "Esc", manual})
             EXPECT_NE(out.find(part), std::string::npos) << part;
         EXPECT_EQ(err, "");
         // Nothing of start-up ran: not even the console's banner.
@@ -145,6 +147,28 @@ TEST(ShellCmdline, SettingsFileLocationInEachCase) {
         EXPECT_EQ(fs::exists(box.run / "tq.cfg"), file == box.run / "tq.cfg");
         EXPECT_FALSE(fs::exists(fs::path(file).concat(".new")));
     }
+}
+
+// The installed Windows game (bin\ and share\tqworm\ side by side, started elsewhere) names
+// its archive and its settings in %APPDATA% each once, with Windows' separators.
+TEST(ShellCmdline, AnInstalledWindowsGameNamesItsFilesAsWindowsWritesThem) {
+    if (!fs::exists(real_archive)) GTEST_SKIP() << "no packed archive";
+    if (!tq_windows_programs()) GTEST_SKIP() << "the Windows programs' own layout";
+    sandbox box;
+    fs::create_directories(box.root / "share" / "tqworm");
+    fs::copy_file(real_archive, box.root / "share" / "tqworm" / "tq.rhf");
+    std::string out, path, why;
+    ASSERT_EQ(box.exec("", "-- --help", &out), 0);
+    EXPECT_NE(out.find("\n  " + tq_program_path((box.root / "share/tqworm/tq.rhf").string()) +
+                       "\n"),
+              std::string::npos)
+        << out;
+    help_settings(out, path, why);
+    EXPECT_EQ(why, "the game is installed: the user's data folder, made on the first write");
+    EXPECT_EQ(path.find(':'), 1u) << path;
+    EXPECT_EQ(path.find(':', 2), std::string::npos) << "one path, not two: " << path;
+    EXPECT_EQ(path.find('/'), std::string::npos) << path;
+    EXPECT_EQ(path.size() > 14 ? path.substr(path.size() - 14) : path, "\\tqworm\\tq.cfg");
 }
 
 }  // namespace

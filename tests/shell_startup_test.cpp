@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,14 +22,37 @@ namespace {
 const std::string banner = "\nTORQUAL RUDO VODEDOVEV V1.10\n\n";
 const std::string exit_prompt = "  press any key to exit...\n";
 
+// The archive's place as the program under test names it, from the run folder.
+std::string archive_shown(const sandbox& box) {
+    return tq_program_path(fs::canonical(box.run).string() + "/tq.rhf");
+}
+
+// The end of the start-up log when the archive cannot be used: the code word, the file,
+// why, and what to do.
+std::string archive_report(const sandbox& box, const std::string& code, const std::string& why) {
+    const char* remedy = tq_windows_programs()
+                             ? "unpack the game's zip again (or run its installer again)"
+                             : "install the game again, or start it where a good tq.rhf is";
+    return code + "  " + archive_shown(box) + ":\n  " + why + "\n  " + remedy + "\n" +
+           exit_prompt;
+}
+
+// Where a program of the build under test looks for its archive beyond the current folder
+// and its own: the data folder it was built for, on Windows its installed tree's.
+std::string not_found(const sandbox& box) {
+    std::string data = tq_windows_programs()
+                           ? tq_program_path((box.root / "share" / "tqworm").string())
+                           : tq_data_dir();
+    return "not found here, beside the program or in " + data;
+}
+
 TEST(ShellStartup, EmptyFolderReportsTheMissingArchive) {
     sandbox box;
     std::string log;
     EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 1);
-    EXPECT_EQ(log, banner + "! rhf_open failed\n" + exit_prompt);
+    EXPECT_EQ(log, banner + archive_report(box, "! rhf_open failed\n", not_found(box)));
     EXPECT_EQ(tq_printed(sandbox::slurp(box.run / "err.txt")),
-              "tqworm: " + tq_program_path(fs::canonical(box.run).string()) + "/tq.rhf" +
-                  ": not found here, beside the program or in " + tq_data_dir() + "\n");
+              "tqworm: " + archive_shown(box) + ": " + not_found(box) + "\n");
     EXPECT_FALSE(fs::exists(box.run / "tq.cfg"));
 }
 
@@ -36,7 +60,7 @@ TEST(ShellStartup, EarlierBuildPrintsTheSameBanner) {
     sandbox box("tqworm110-headless");
     std::string log;
     EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 1);
-    EXPECT_EQ(log, banner + "! rhf_open failed\n" + exit_prompt);
+    EXPECT_EQ(log.substr(0, banner.size() + 18), banner + "! rhf_open failed\n");
 }
 
 TEST(ShellStartup, FindsTheArchiveBesideTheProgramAndInTheDataFolder) {
@@ -92,14 +116,16 @@ TEST(ShellStartup, DamagedArchivesEndWithTheRightReport) {
         EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 1);
         bool load = std::string(c.report) == "! rhf_load failed\n";
         std::string opened = load ? ". rhf_open OK\n" : "";
-        EXPECT_EQ(log, banner + opened + c.report + exit_prompt);
         // The same failure on standard error, naming the file.
         std::string err = tq_printed(sandbox::slurp(box.run / "err.txt"));
-        std::string path = tq_program_path(fs::canonical(box.run).string()) + "/tq.rhf";
+        std::string path = archive_shown(box);
         EXPECT_EQ(err.rfind("tqworm: " + path + ": ", 0), 0u) << err;
         const char* why = load ? "cut short or damaged: "
                                : "not an archive of this game, or its directory is damaged";
         EXPECT_NE(err.find(why), std::string::npos) << err;
+        std::string reason = err.substr(std::min(err.size(), 10 + path.size()));
+        if (!reason.empty()) reason.pop_back();  // its line end
+        EXPECT_EQ(log, banner + opened + archive_report(box, c.report, reason));
     }
 }
 
@@ -110,20 +136,18 @@ TEST(ShellStartup, LoadedArchiveReportsItsDataSize) {
                                {{"ONE.DAT", {1, 2, 3, 4, 5}}, {"TWO.DAT", {6, 7, 8, 9, 10, 11}}}));
     std::string log;
     EXPECT_EQ(box.start("5 key 0x1C\n", "", log), 1);
-    EXPECT_EQ(log, banner +
-                       ". rhf_open OK\n. rhf_load OK, rhf_data_size: 11\n"
-                       "! obj_patch failed\n" +
-                       exit_prompt);
+    EXPECT_EQ(log, banner + ". rhf_open OK\n. rhf_load OK, rhf_data_size: 11\n" +
+                       archive_report(box, "! obj_patch failed\n",
+                                      "entry LSIDE.HPX is missing or damaged"));
     EXPECT_EQ(tq_printed(sandbox::slurp(box.run / "err.txt")),
-              "tqworm: " + tq_program_path(fs::canonical(box.run).string()) + "/tq.rhf" +
-                  ": entry LSIDE.HPX is missing or damaged\n");
+              "tqworm: " + archive_shown(box) + ": entry LSIDE.HPX is missing or damaged\n");
 }
 
 TEST(ShellStartup, CloseRequestAtTheFatalPromptEndsTheProgram) {
     sandbox box;
     std::string log;
     EXPECT_EQ(box.start("3 close\n", "", log), 1);
-    EXPECT_EQ(log, banner + "! rhf_open failed\n" + exit_prompt);
+    EXPECT_EQ(log, banner + archive_report(box, "! rhf_open failed\n", not_found(box)));
 }
 
 TEST(ShellStartup, CommandLineNoticesFollowTheArchiveStepsAndCloseSavesNothing) {

@@ -39,23 +39,69 @@ static bool volume_changed = false;
 // The backend has one window and no handle for it; this stands for it.
 static uint8_t the_window;
 
+#ifdef _WIN32
+constexpr char PATH_SEP = '\\';
+#else
+constexpr char PATH_SEP = '/';
+#endif
+
+// A path as this system writes it for the player: from the current folder when relative,
+// with the system's separator, without "dir/.." steps.
+static std::string path_shown(std::string path) {
+#ifdef _WIN32
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    bool absolute = (path.size() >= 2 && path[1] == ':') || (!path.empty() && path[0] == '\\');
+#else
+    bool absolute = !path.empty() && path[0] == '/';
+#endif
+    char cwd[4096];
+    if (!absolute && getcwd(cwd, sizeof cwd)) {
+        std::string dir = cwd;
+        if (!dir.empty() && dir.back() != PATH_SEP) dir += PATH_SEP;
+        path = dir + path;
+    }
+    // "bin/../share" as "share".
+    const std::string up = std::string(1, PATH_SEP) + "..";
+    for (size_t at; (at = path.find(up + PATH_SEP)) != std::string::npos && at > 0;) {
+        size_t start = path.rfind(PATH_SEP, at - 1);
+        if (start == std::string::npos) break;
+        path.erase(start, at + up.size() - start);
+    }
+    return path;
+}
+
+// The archive's places, in the order archive_path looks: the current folder, the program's
+// own, the data folder of the program's installed tree, the data folder it was built for
+// (not on Windows, where that is a Linux folder).
+static std::string archive_candidate(int i) {
+    const std::string exe = plat_exe_dir();
+    switch (i) {
+        case 0:
+            return "tq.rhf";
+        case 1:
+            return exe + "tq.rhf";
+        case 2:
+            return exe.empty() ? "" : exe + TQ_DATA_FROM_BIN "/tq.rhf";
+#ifndef _WIN32
+        case 3:
+            return TQ_DATA_DIR "/tq.rhf";
+#endif
+        default:
+            return "";
+    }
+}
+
 const char* archive_path(uint8_t* place) {
     static std::string path;
-    const std::string candidates[] = {
-        "tq.rhf",
-        std::string(plat_exe_dir()) + "tq.rhf",
-        // The program's own installed tree first, wherever it lies (cmake --install --prefix
-        // DIR, an unpacked package), then the data directory it was built for.
-        plat_exe_dir()[0] ? std::string(plat_exe_dir()) + TQ_DATA_FROM_BIN "/tq.rhf" : "",
-        std::string(TQ_DATA_DIR) + "/tq.rhf",
-    };
     const uint8_t places[] = {ARCHIVE_HERE, ARCHIVE_BESIDE_PROGRAM, ARCHIVE_INSTALLED,
                               ARCHIVE_INSTALLED};
-    path = candidates[0];
+    path = archive_candidate(0);
     if (place) *place = ARCHIVE_MISSING;
-    for (size_t i = 0; i < std::size(candidates); ++i) {
-        if (!candidates[i].empty() && file_exists(candidates[i].c_str())) {
-            path = candidates[i];
+    for (int i = 0; i < int(std::size(places)); ++i) {
+        std::string candidate = archive_candidate(i);
+        if (!candidate.empty() && file_exists(candidate.c_str())) {
+            path = candidate;
             if (place) *place = places[i];
             break;
         }
@@ -63,16 +109,26 @@ const char* archive_path(uint8_t* place) {
     return path.c_str();
 }
 
+static std::string archive_not_found() {
+    std::string data = archive_candidate(3);
+    if (data.empty()) data = archive_candidate(2);
+    data = path_shown(data.substr(0, data.size() - 7));  // without "/tq.rhf"
+    return "not found here, beside the program or in " + data;
+}
+
 void archive_fatal(const char* text, const char* why) {
-    uint8_t place = ARCHIVE_MISSING;
-    std::string path = archive_path(&place);
-    if (!path.empty() && path[0] != '/') {
-        char cwd[4096];
-        if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
-    }
-    std::string line = path + ": " + why;
-    while (!line.empty() && line.back() == '\n') line.pop_back();
-    fatal_error_why(text, line.c_str());
+    std::string path = path_shown(archive_path()), reason = why;
+    while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+    std::string line = path + ": " + reason;
+    // The start-up log gives the reason as well (standard error is not seen when the game
+    // was started from a desktop), and what to do about it.
+#ifdef _WIN32
+    const char* remedy = "unpack the game's zip again (or run its installer again)";
+#else
+    const char* remedy = "install the game again, or start it where a good tq.rhf is";
+#endif
+    std::string report = text + ("  " + path + ":\n  " + reason + "\n  " + remedy + "\n");
+    fatal_error_why(report.c_str(), line.c_str());
 }
 
 // -h/--help and --version: what a Linux program answers on standard output, at once.
@@ -87,14 +143,15 @@ static void app_info(uint8_t info) {
         return;
     }
     uint8_t place = ARCHIVE_MISSING;
-    std::string archive = archive_path(&place);
+    std::string archive = path_shown(archive_path(&place));
     settings_locate(place);
     if (place == ARCHIVE_MISSING) archive += " (not found)";
-    std::string settings = settings_path();
-    if (settings.find('/') == std::string::npos) {
-        char cwd[4096];
-        if (getcwd(cwd, sizeof cwd)) settings = std::string(cwd) + "/" + settings;
-    }
+    std::string settings = path_shown(settings_path());
+#ifdef _WIN32
+    const char* manual = "The manual: README.txt in the game's folder\n";
+#else
+    const char* manual = "The manual: man 6 tqworm (in the source tree: man -l dist/tqworm.6)\n";
+#endif
     std::printf(
         "usage: %s [-nosound] [-file LEVELS.TXT] [-replay GAME.tqr] [-integer | -stretch]\n"
         "       [-h | --help] [--version]\n"
@@ -127,8 +184,8 @@ static void app_info(uint8_t info) {
         "A gamepad: D-pad or left stick = arrows, A = Enter, B or Back = Esc, X or a shoulder\n"
         "button = Shift, Start = P.\n"
         "\n"
-        "The manual: man 6 tqworm (in the source tree: man -l dist/tqworm.6)\n",
-        program, menu_version, archive.c_str(), settings.c_str(), settings_reason());
+        "%s",
+        program, menu_version, archive.c_str(), settings.c_str(), settings_reason(), manual);
 }
 
 // Prepares the mixer in any case; opens the device, loads the instrument library and sets
@@ -352,8 +409,7 @@ static int app_main(const char* cmd_line) {
         int why = errno;
         if (f) std::fclose(f);
         if (archive_place == ARCHIVE_MISSING)
-            archive_fatal("! rhf_open failed\n",
-                          "not found here, beside the program or in " TQ_DATA_DIR);
+            archive_fatal("! rhf_open failed\n", archive_not_found().c_str());
         archive_fatal(
             "! rhf_open failed\n",
             f ? "not an archive of this game, or its directory is damaged" : std::strerror(why));
