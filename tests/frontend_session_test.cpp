@@ -3,7 +3,10 @@
 // start that shows the same settings and the new high score and writes the same file.
 // Also the two other ways out (a close request, the farewell's key or time-out) and
 // every menu page in turn.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/headless/headless.h"
@@ -296,6 +300,83 @@ TEST_F(Session, AnUnwritableFolderIsSaidOnTheScreenAndOnStandardError) {
     EXPECT_EQ(bytes(dir + "/stderr.txt"), "");
     EXPECT_EQ(count(png(dir + "/farewell.png"), 0, 430, 640, 480, 52), 0);
     EXPECT_EQ(count(png(dir + "/fame.png"), 0, 430, 640, 480, 52), 0);
+}
+
+// Reads a named pipe to its end once a copy of the game writes a shot into it; false when
+// none came within a minute. The pipe is opened without waiting, so a copy that is not
+// there yet (or never comes) cannot hang the test.
+static bool drain_pipe(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return false;
+    bool got = false;
+    for (int waited = 0; waited < 60000;) {
+        pollfd p{fd, POLLIN, 0};
+        int n = ::poll(&p, 1, 100);
+        if (n == 0) {
+            waited += 100;
+            continue;
+        }
+        char buf[4096];
+        ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r > 0) got = true;
+        if (r == 0 && got) break;  // the copy wrote its shot and closed the pipe
+        if (r <= 0) ::usleep(10000), waited += 10;
+    }
+    ::close(fd);
+    return got;
+}
+
+// Two copies of the game playing from one folder, each entering a name. The first reads
+// tq.cfg at start-up and waits at its name entry (on a named pipe its shot goes into) while
+// the second plays, enters its name and quits; then the first confirms its own and quits.
+// Its write merges the second's entry: both names are kept, each with its game's record.
+TEST_F(Session, TwoCopiesInOneFolderKeepBothNames) {
+    if (tq_windows_programs()) GTEST_SKIP() << "the copies wait on named pipes";
+    const build& b = builds[0];
+    std::string dir = fresh_dir("two");
+    std::ofstream(dir + "/short.txt")
+        << "scene name SHORT time 1 charges 9\nplane xy 0 0 0 40 1\nstart 0 0 1\n";
+    ASSERT_EQ(::mkfifo((dir + "/here.png").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir + "/hold.png").c_str(), 0600), 0);
+    auto play = [](const std::string& name, bool wait) {
+        script s;
+        s.intro().keys("E").wait(100);
+        for (uint32_t end = s.t + 9000; s.t < end;) s.keys("F1", 50);
+        s.wait(100).event("text \"" + name + "\"", 20);
+        if (wait) s.event("shot here.png").event("shot hold.png");
+        s.keys("E").wait(100).keys("F1").wait(200).keys("D*6 E").wait(200).keys("F1");
+        return s;
+    };
+    int first_code = -1;
+    std::thread first(
+        [&] { first_code = run(b, dir, play("FIRST", true), 30000, "-file short.txt"); });
+    // The first copy is at its name entry: it read tq.cfg long ago.
+    bool at_entry = drain_pipe(dir + "/here.png");
+    EXPECT_TRUE(at_entry);
+    if (at_entry) {
+        script second = play("SECOND", false);
+        std::ofstream(dir + "/run2.txt") << second.text.str();
+        std::string cmd = "cd '" + dir + "' && " + tq_command(b.runner) +
+                          " --script run2.txt --max-ticks 30000 -- -file short.txt"
+                          " >stdout2.txt 2>stderr2.txt";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        std::string between = bytes(dir + "/tq.cfg");
+        ASSERT_EQ(between.size(), 425u);
+        EXPECT_EQ(between.substr(0, 7), std::string("SECOND\0", 7));
+    }
+    EXPECT_TRUE(drain_pipe(dir + "/hold.png"));
+    first.join();
+    EXPECT_EQ(first_code, 0);
+    std::string cfg = bytes(dir + "/tq.cfg");
+    ASSERT_EQ(cfg.size(), 425u);
+    // The same game gave both the same score: the copy writing last lists its own first.
+    EXPECT_EQ(cfg.substr(0, 6), std::string("FIRST\0", 6));
+    EXPECT_EQ(cfg.substr(40, 7), std::string("SECOND\0", 7));
+    EXPECT_EQ(cfg.substr(36, 4), cfg.substr(76, 4));
+    EXPECT_EQ(cfg[80 + 36] | cfg[80 + 37] | cfg[80 + 38] | cfg[80 + 39], 0) << "two entries";
+    EXPECT_NE(bytes(dir + "/hall01.tqr").find("FIRST"), std::string::npos);
+    EXPECT_NE(bytes(dir + "/hall02.tqr").find("SECOND"), std::string::npos);
+    EXPECT_EQ(bytes(dir + "/stderr.txt"), "");
 }
 
 TEST_F(Session, TheFarewellEndsOnAKeyOrAfterFiveSeconds) {
