@@ -805,6 +805,17 @@ test('the picture fills the window at 4:3 with even pixels; phones keep the butt
       await p.tap('#full-touch');
       await taken(p);
     }
+    if (v === VIEWS[0]) {
+      // The choice on the page: whole steps at once, and still after a reload.
+      const width = () => p.evaluate(() =>
+          document.getElementById('screen').getBoundingClientRect().width);
+      await p.selectOption('#scale', 'whole');
+      await until('whole steps chosen', async () => (await width()) === 640 || await width(), p);
+      await p.reload();
+      await startPage(p);
+      assert.strictEqual(await width(), 640, 'the choice remembered');
+      assert.strictEqual(await p.inputValue('#scale'), 'whole');
+    }
     assert.deepStrictEqual(errors, [], name);
     await ctx.close();
   }
