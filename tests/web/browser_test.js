@@ -591,6 +591,12 @@ test('on a touch screen: a tap selects, swipes move the menu highlight and steer
   await untilFrame(p, 'title');
   await tapCanvas(touch);  // the level, waiting for its start
   await new Promise((r) => setTimeout(r, 1500));
+  // The T button toggles training before the start: its mark in the corner, then gone.
+  const mark = async () => (await pixel(p, 0, 0)).some((c) => c !== 0);
+  await tapButton(touch, 'KeyT');
+  await until('the training mark', async () => await mark() || 'no mark', p);
+  await tapButton(touch, 'KeyT');
+  await until('training off again', async () => !(await mark()) || 'the mark stays', p);
   const lives = () => digest(p, 600, 114, 40, 16);
   const livesAtStart = await lives();
   await tapCanvas(touch);  // the worm runs
