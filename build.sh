@@ -15,6 +15,8 @@ libfreetype-dev fonts-dejavu-core console-setup-linux libgtest-dev libbenchmark-
 dpkg-dev file desktop-file-utils"
 # The Debian package's checks (the test command runs them too).
 DEB_PACKAGES="lintian appstream"
+# The SDL build's picture measured on common screens (tests/sdl_screens.sh).
+SCREEN_PACKAGES="xvfb openbox xdotool x11-apps python3"
 # The web build and its browser test (node and npm come with emscripten's node, or as
 # Debian's own where none is installed).
 WEB_PACKAGES="emscripten node-acorn binaryen chromium python3"
@@ -183,7 +185,7 @@ case "${1:-play}" in
     test)
         deps "$DEB_PACKAGES"
         # As root the Windows tools install too; otherwise they are used when present.
-        [ "$(id -u)" = 0 ] && deps "$WIN_PACKAGES"
+        [ "$(id -u)" = 0 ] && deps "$WIN_PACKAGES $SCREEN_PACKAGES"
         if windows_ready; then
             # The Windows programs first: the native scenario tests also run them under wine.
             build_windows -DTQ_WINDOWS_BIN="$(pwd)/build-win/bin"

@@ -1,0 +1,119 @@
+#!/bin/sh
+# The SDL build's picture on common screens, as a player sees it: under Xvfb with a window
+# manager at 1366x768, 1280x800 and 1920x1080 the game starts full screen, shows the main
+# menu, goes to a window on Alt+Enter (the largest whole-number size that fits), is resized,
+# and starts again with -integer. Each window is dumped and measured against the headless
+# program's frame of the same menu (tests/sdl_screens.py: the picture's box, its share of
+# the window, the evenness of its pixels and the blends at their edges); the dumps are kept
+# as PNG in OUT_DIR. Exits 77 (skipped) without Xvfb, openbox, xdotool, xwd or python3.
+#   tests/sdl_screens.sh BIN_DIR SOURCE_DIR OUT_DIR
+set -eu
+bin=$(cd "$1" && pwd) src=$(cd "$2" && pwd) out=$3
+for c in Xvfb openbox xdotool xwd python3; do
+    if ! command -v "$c" >/dev/null 2>&1; then
+        echo "sdl_screens: no $c here (apt-get install -y xvfb openbox xdotool x11-apps" \
+            "python3): skipped" >&2
+        exit 77
+    fi
+done
+measure="python3 $src/tests/sdl_screens.py"
+mkdir -p "$out"
+work=$(mktemp -d /tmp/tq_screens_XXXXXX)
+xpid="" wmpid="" game=""
+stop() {
+    [ -n "$game" ] && kill "$game" 2>/dev/null && wait "$game" 2>/dev/null
+    [ -n "$wmpid" ] && kill "$wmpid" 2>/dev/null && wait "$wmpid" 2>/dev/null
+    [ -n "$xpid" ] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
+    game="" wmpid="" xpid=""
+}
+finish() {
+    stop
+    rm -rf "$work"
+}
+trap finish EXIT
+trap 'exit 130' INT TERM
+fail() {
+    echo "sdl_screens: $*" >&2
+    [ -s "$work/err.txt" ] && cat "$work/err.txt" >&2
+    exit 1
+}
+
+# The headless program's frame of the main menu (no sound: the sound scope stays flat).
+printf '300 key 0x1C\n600 key 0x1C\n1000 shot menu.png\n' >"$work/keys.txt"
+(cd "$work" && "$bin/tqworm-headless" --script keys.txt --max-ticks 1100 -- -nosound \
+    >/dev/null 2>&1) || fail "the headless program failed"
+menu=$work/menu.png
+
+# start SIZE [GAME WORDS]: an X server of that size with openbox, and the game in it.
+start() {
+    size=$1
+    shift
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
+    xpid=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(cat "$work/display")"
+    openbox >/dev/null 2>&1 &
+    wmpid=$!
+    sleep 1
+    mkdir -p "$work/run"
+    (cd "$work/run" && SDL_AUDIODRIVER=dummy exec "$bin/tqworm" -nosound "$@" \
+        >"$work/out.txt" 2>"$work/err.txt") &
+    game=$!
+    for _ in $(seq 100); do
+        win=$(xdotool search --name '^TQ$' 2>/dev/null | head -1) && [ -n "$win" ] && break
+        kill -0 "$game" 2>/dev/null || fail "the game ended early"
+        sleep 0.1
+    done
+    [ -n "$win" ] || fail "no window at $size"
+}
+
+dump() { xwd -id "$win" -silent >"$work/$1.xwd"; }
+
+# Enter until the main menu shows.
+to_menu() {
+    for _ in $(seq 40); do
+        dump menu
+        $measure menu "$work/menu.xwd" "$menu" && sleep 1 && return 0
+        xdotool key --clearmodifiers Return
+        sleep 1
+    done
+    fail "the main menu never showed at $size"
+}
+
+# check NAME MODE: dumps the window, measures it and keeps the picture.
+check() {
+    sleep 1
+    dump "$1"
+    printf '%-16s ' "$1:"
+    $measure measure "$work/$1.xwd" "$menu" "$2" "$out/$1.png" || fail "$1 fails"
+}
+
+geometry() { xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p'; }
+
+for size in 1366x768 1280x800 1920x1080; do
+    w=${size%x*} h=${size#*x}
+    start "$size"
+    to_menu
+    [ "$(geometry)" = "$size" ] || fail "full screen is $(geometry), not $size"
+    check "full_$size" sharp
+    # A window: the largest whole multiple of the picture that fits with its frame.
+    xdotool key --clearmodifiers alt+Return
+    sleep 2
+    k=$(( (w - 8) / 640 < (h - 40) / 480 ? (w - 8) / 640 : (h - 40) / 480 ))
+    [ "$k" -ge 1 ] || k=1
+    want="$((640 * k))x$((480 * k))"
+    [ "$(geometry)" = "$want" ] || fail "the window at $size is $(geometry), not $want"
+    echo "window_$size:   opens at $want"
+    # Resized to a shape of its own.
+    xdotool windowsize --sync "$win" $((w * 9 / 10)) $((h * 8 / 10)) 2>/dev/null || true
+    sleep 1
+    check "resized_$size" sharp
+    stop
+    start "$size" -integer
+    to_menu
+    check "integer_$size" integer
+    stop
+done
+echo "sdl_screens: passed"
