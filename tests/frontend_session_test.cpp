@@ -216,6 +216,17 @@ TEST_F(Session, ACloseRequestKeepsTheSettingsChanged) {
         std::filesystem::remove(dir + "/tq.cfg");
         ASSERT_EQ(run(b, dir, again, 3000), 0);
         EXPECT_FALSE(exists(dir + "/tq.cfg")) << "nothing changed, nothing written";
+
+        // Relative control chosen, then closed halfway through a redefinition of the keys:
+        // the control type is kept, the keys are as they were.
+        script keys;
+        keys.intro().keys("D*2 E R D E");
+        for (int k = 0x10; k < 0x13; k++) keys.keys(std::to_string(k), 20);
+        keys.event("close");
+        ASSERT_EQ(run(b, dir, keys, 5000), 0);
+        cfg = bytes(dir + "/tq.cfg");
+        ASSERT_EQ(cfg.size(), b.v110 ? 421u : 425u);
+        EXPECT_EQ(cfg.substr(400, 16), std::string(4, '\0') + "HMPKHMPKHMPK");
     }
 }
 

@@ -15,6 +15,7 @@
 #include "frontend/hiscore.h"
 #include "frontend/menu.h"
 #include "frontend/pages.h"
+#include "frontend/redefine.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/build.h"
@@ -250,7 +251,7 @@ static bool settings_ready = false;
 
 // A close request (the window's button, Alt+F4, the end of the session): the settings are
 // saved as QUIT saves them, when anything changed since they were last read or written;
-// the player's own, not a record's being watched, and without a name not yet confirmed.
+// the player's own, not a record's being watched, without a name or keys not yet confirmed.
 // Then the program ends at once, showing nothing else.
 static void app_close() {
     if (settings_ready) {
@@ -260,6 +261,7 @@ static void app_close() {
             step_delay = saved_delay;
         }
         hs_entry_cancel();
+        keys_redefine_cancel();
         if (settings_changed() && settings_write()) hs_records_sync(-1, nullptr);
     }
     app_shutdown();
@@ -379,7 +381,6 @@ int WinMain(void* instance, void* prev_instance, const char* cmd_line, int show_
 }
 
 static int app_main(const char* cmd_line) {
-
     // --help and --version answer before any window opens.
     if (uint8_t info = cmdline_info(cmd_line)) {
         app_info(info);

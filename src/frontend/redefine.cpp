@@ -39,6 +39,17 @@ static void arrow_draw(const redefine_text& r, const uint8_t* image) {
     v_rle(image);
 }
 
+// The key map before a redefinition under way, which a close request puts back: keys not
+// yet confirmed with Enter are not the player's choice.
+static uint8_t keys_before[12];
+static bool keys_redefining = false;
+
+void keys_redefine_cancel() {
+    if (!keys_redefining) return;
+    std::memcpy(key_map, keys_before, sizeof keys_before);
+    keys_redefining = false;
+}
+
 void keys_redefine() {
     uint32_t size = 0;
     const uint8_t* cube = rhf_find_sized("BIGCUBE.HPX", &size);
@@ -60,6 +71,8 @@ void keys_redefine() {
         while (last_scan != SC_ESC);
         return;
     }
+    std::memcpy(keys_before, key_map, sizeof keys_before);
+    keys_redefining = true;
     for (int step = 0; step < 12; step++) {
         const redefine_text& r = REDEFINE[step];
         pen_color = 163;
@@ -84,5 +97,6 @@ void keys_redefine() {
     pen_color = 163;
     v_text(432, 440, 0, "[enter]: OK  [esc]: reset");
     key_wait();
+    keys_redefining = false;
     if (last_scan == SC_ESC) std::memcpy(key_map, key_defaults, sizeof key_defaults);
 }
