@@ -1,12 +1,22 @@
 #!/bin/sh
 # Sets up, builds and runs tqworm on Debian 12.
-#   ./build.sh play    build (into build-play/), then start the game
-#   ./build.sh test    build, then run the whole test suite (also under the sanitizers)
-#   ./build.sh web     build the WebAssembly page into build-web/site/
-#   ./build.sh serve   build it, then serve it on http://127.0.0.1:8000/ for a local try
-#   ./build.sh deb     build the release preset and make the Debian package from it
-#   ./build.sh windows cross-build the 64-bit Windows programs into build-win/bin/
-#   ./build.sh deps    only install the Debian packages
+#   ./build.sh play          build (into build-play/), then start the game
+#   ./build.sh test          every test stage below, side by side where the cores allow, then a
+#                            table of them (logs in build-logs/)
+#   ./build.sh check         the normal build (build/) and its tests: the everyday loop
+#   ./build.sh test-windows  the Windows build and its tests under wine
+#   ./build.sh sanitize      the AddressSanitizer + UBSan build and its tests, the ThreadSanitizer check
+#   ./build.sh fuzz-smoke    every fuzz target briefly, from seeds of the built content
+#   ./build.sh test-web      the web build played in headless chromium
+#   ./build.sh package-check the Debian package made, checked and run from a scratch root
+#   ./build.sh web           build the WebAssembly page into build-web/site/
+#   ./build.sh serve         build it, then serve it on http://127.0.0.1:8000/ for a local try
+#   ./build.sh deb           build the release preset and make the Debian package from it
+#   ./build.sh windows       cross-build the 64-bit Windows programs into build-win/bin/
+#   ./build.sh deps          only install the Debian packages (of every stage)
+# The test stages install a package only when it is missing (as root; otherwise they print
+# the apt-get line). TQ_JOBS sets how many compilers and tests run at once (default: the
+# number of cores).
 set -e
 cd "$(dirname "$0")"
 
@@ -15,7 +25,7 @@ libfreetype-dev fonts-dejavu-core console-setup-linux libgtest-dev libbenchmark-
 dpkg-dev file desktop-file-utils"
 # The Debian package's checks (the test command runs them too).
 DEB_PACKAGES="lintian appstream"
-# The SDL build's picture measured on common screens (tests/sdl_screens.sh).
+# The SDL build's picture measured on common screens (tests/sdl_screens.sh, in check).
 SCREEN_PACKAGES="xvfb openbox xdotool x11-apps python3"
 # The web build and its browser test (node and npm come with emscripten's node, or as
 # Debian's own where none is installed).
@@ -62,19 +72,41 @@ deps() {
     fi
 }
 
+# How many compilers and tests run at once: the cores, or TQ_JOBS. The test command runs
+# several stages side by side and gives each a share (TQ_STAGE_JOBS).
+cores=$(nproc 2>/dev/null || echo 2)
+jobs=${TQ_STAGE_JOBS:-${TQ_JOBS:-$cores}}
+export CMAKE_BUILD_PARALLEL_LEVEL="$jobs"
+
 # build PRESET [CMAKE_OPTIONS]. Each preset has its own folder and flags (warnings are errors
 # in all but play and release), so switching between play and test rebuilds nothing.
 build() {
     preset=$1
     shift
-    cmake --preset "$preset" "$@" >/dev/null
+    cmake --preset "$preset" "$@" >/dev/null || return 1
     cmake --build --preset "$preset"
+}
+
+# The normal build, which the other stages take the archive, tqtool and the headless program
+# from. Under the test command the check stage builds it once and the others wait for it.
+native_build() {
+    if [ -n "${TQ_NATIVE_DONE:-}" ]; then
+        waited=0
+        while [ ! -f "$TQ_NATIVE_DONE" ] && [ "$waited" -lt 3600 ]; do
+            sleep 1
+            waited=$((waited + 1))
+        done
+        [ "$(cat "$TQ_NATIVE_DONE")" = ok ] ||
+            { echo "build.sh: the normal build failed (see the check stage)" >&2; exit 1; }
+        return 0
+    fi
+    build default
 }
 
 # The web page needs the native build's archive (its packer runs natively).
 build_web() {
     deps "$WEB_PACKAGES"
-    build default
+    native_build
     build web
 }
 
@@ -97,7 +129,7 @@ WIN_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/tqworm/win64"
 # packages; the archive and the icon come from the native build.
 build_windows() {
     deps "$WIN_PACKAGES"
-    build default "$@"
+    native_build
     prefixes=$(TQ_WIN_CACHE="$WIN_CACHE" sh dist/windows/cross_deps.sh \
         "$(pwd)/dist/windows/mingw64.cmake" | tr '\n' ';')
     fresh=""
@@ -132,50 +164,212 @@ wine_prefix_ready() {
     WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
     WINEPREFIX=$prefix wineserver -p
     trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null || true' EXIT
+    # Its services started now, on no pipe: started by the first test program instead, they
+    # would keep ctest's pipe open (it lists the tests by running the programs) until they end.
+    dist/windows/wine_run.sh wineboot >/dev/null 2>&1 </dev/null || true
 }
 
-# The Windows build's own tests under wine (the unit tests, the windowed program on a bare
-# X server, the installer).
-windows_test() {
-    ctest --preset windows
+# Exit status of a stage that could not run here (a tool missing and no root to install it).
+SKIP=77
+
+# ---- The test stages ---------------------------------------------------------------------
+
+# The normal build and its tests (the Debian package's test is package-check's).
+stage_check() {
+    [ -z "${TQ_IN_TEST:-}" ] && [ "$(id -u)" = 0 ] && deps "$SCREEN_PACKAGES"
+    if [ -n "${TQ_NATIVE_DONE:-}" ]; then
+        if build default; then echo ok >"$TQ_NATIVE_DONE"; else echo failed >"$TQ_NATIVE_DONE"; exit 1; fi
+    else
+        build default
+    fi
+    ctest --preset default -j "$jobs" -LE package
+}
+
+# The Windows build's tests under wine: its own unit tests, the native scenario tests run
+# against its .exe programs (Windows.*), the windowed game and the installer.
+stage_windows() {
+    # As root the Windows tools install too; otherwise they are used when present.
+    [ "$(id -u)" = 0 ] && deps "$WIN_PACKAGES"
+    windows_ready || exit $SKIP
+    build_windows
+    wine_prefix_ready
+    ctest --preset windows -j "$jobs"
+}
+
+# The AddressSanitizer + UndefinedBehaviorSanitizer build with every test, then the
+# ThreadSanitizer check of the sound and timer threads (tests/tsan_sound.sh), which takes the
+# normal build's archive.
+stage_sanitize() {
+    build asan
+    ASAN_OPTIONS=detect_leaks=0 ctest --preset asan -j "$jobs"
+    native_build
+    sh tests/tsan_sound.sh 8
 }
 
 # Builds the libFuzzer targets with clang and runs each briefly from the seeds that
 # fuzz/seeds.sh makes of the built content (the deep targets, which play long, are for
-# campaigns: fuzz/campaign.sh); prints each target's runs per second.
-fuzz_smoke() {
-    if ! command -v clang++ >/dev/null 2>&1; then
-        echo "fuzz: clang++ not found, skipping the fuzz smoke run" >&2
-        return 0
-    fi
+# campaigns: fuzz/campaign.sh), no more at once than the jobs, each within its share of the
+# memory; prints each target's runs per second.
+stage_fuzz() {
+    command -v clang++ >/dev/null 2>&1 || { echo "fuzz: clang++ not found" >&2; exit $SKIP; }
     build fuzz -DTQ_WERROR=ON
     top=$(pwd)
-    seeds=$(mktemp -d)
-    sh fuzz/seeds.sh build-fuzz "$seeds"
-    pids=""
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    sh fuzz/seeds.sh build-fuzz "$work/seeds"
+    rss=$(fuzz_rss_mb "$jobs")
+    echo "fuzz: up to $jobs targets at once, $rss MB each"
     for f in build-fuzz/bin/*_fuzz; do
-        [ -x "$f" ] || continue
         case $f in *_deep_fuzz) continue ;; esac
-        t=$(basename "$f")
-        mkdir -p "$seeds/$t"
-        dir=$(mktemp -d)
-        # A relative corpus folder, as a fuzzing campaign passes it.
-        (cd "$dir" && mkdir corpus && ASAN_OPTIONS=detect_leaks=0 "$top/$f" corpus "$seeds/$t" \
-            -max_total_time=15 -rss_limit_mb=2048 -print_final_stats=1 \
-            >"$dir/fuzz.log" 2>&1 || { echo "fuzz: $f failed"; tail -n 40 "$dir/fuzz.log"; exit 1; }
-         echo "fuzz: $t ok, $(grep -o 'stat::average_exec_per_sec: *[0-9]*' \
-            "$dir/fuzz.log" | grep -o '[0-9]*$' || echo '?') runs/s"
-         rm -rf "$dir") &
-        pids="$pids $!"
+        [ -x "$f" ] && basename "$f"
+    done >"$work/targets"
+    # Each target in its own folder, with a relative corpus folder as a campaign passes it.
+    # xargs keeps no more than the jobs running and fails when any did.
+    export top work rss
+    xargs -P "$jobs" -I{} sh -c '
+        t={}; dir=$work/$t; mkdir -p "$dir/corpus" "$work/seeds/$t"
+        if (cd "$dir" && ASAN_OPTIONS=detect_leaks=0 "$top/build-fuzz/bin/$t" corpus \
+            "$work/seeds/$t" -max_total_time=15 -rss_limit_mb=$rss -print_final_stats=1 \
+            >fuzz.log 2>&1); then
+            echo "fuzz: $t ok, $(grep -o "stat::average_exec_per_sec: *[0-9]*" "$dir/fuzz.log" |
+                grep -o "[0-9]*$" || echo "?") runs/s"
+        else
+            echo "fuzz: $t failed"; tail -n 40 "$dir/fuzz.log"; exit 1
+        fi' <"$work/targets"
+}
+
+# The memory limit of one fuzzing process when N run at once: a share of what the machine
+# has free (half of it, the rest for everything else), at most libFuzzer's usual 2 GB.
+fuzz_rss_mb() {
+    avail=$(awk '/^MemAvailable:/ {print int($2 / 1024)}' /proc/meminfo 2>/dev/null || echo 4096)
+    mb=$((avail / 2 / $1))
+    [ "$mb" -gt 2048 ] && mb=2048
+    [ "$mb" -lt 256 ] && mb=256
+    echo "$mb"
+}
+
+stage_web() {
+    web_test
+}
+
+# The Debian package from the normal build: cpack, its fields and files, appstreamcli and
+# lintian, the programs run from a scratch root (tests/package_deb_test.sh; 77 = skipped).
+stage_package() {
+    deps "$DEB_PACKAGES"
+    native_build
+    sh tests/package_deb_test.sh "$(pwd)/build"
+}
+
+# ---- The test command: the stages side by side -------------------------------------------
+
+STAGES="check sanitize fuzz-smoke test-windows test-web package-check"
+
+stage_fn() {
+    case $1 in
+        check) echo stage_check ;;
+        test-windows) echo stage_windows ;;
+        sanitize) echo stage_sanitize ;;
+        fuzz-smoke) echo stage_fuzz ;;
+        test-web) echo stage_web ;;
+        package-check) echo stage_package ;;
+    esac
+}
+
+# What a stage's log says it ran: the tests that passed, failed and were skipped, from the
+# closing lines of ctest, node's test runner and the fuzz smoke run.
+stage_counts() {
+    awk '
+        /tests passed, [0-9]+ tests? failed out of [0-9]+/ {
+            for (i = 1; i <= NF; i++) if ($i == "out") total = $(i + 2)
+            for (i = 1; i <= NF; i++) if ($i == "failed") { f = $(i - 2) }
+            fail += f; pass += total - f
+        }
+        /^[ \t]*[0-9]+ - .*\(Skipped\)/ { skip++ }
+        /^# pass [0-9]+/ { pass += $3 }
+        /^# fail [0-9]+/ { fail += $3 }
+        /^# skipped [0-9]+/ { skip += $3 }
+        /^fuzz: .* ok,/ { pass++ }
+        /^fuzz: .* failed$/ { fail++ }
+        /^tsan_sound: no reports/ { pass++ }
+        /^tsan_sound: ThreadSanitizer reported/ { fail++ }
+        /^package ok: / { pass++ }
+        /^SKIPPED:.*not installed/ { skip++; pass++ }
+        END { printf "%d %d %d\n", pass - skip, fail, skip }
+    ' "$1"
+}
+
+# Runs the stages: check, sanitize and fuzz-smoke at once (their builds are independent), the
+# others as soon as the normal build is there; each gets a share of the cores. Ends with a
+# table of every stage and the tests it ran.
+run_all() {
+    logs=build-logs
+    rm -rf "$logs"
+    mkdir -p "$logs"
+    # Three builds at first, then up to six stages mostly waiting on tests: each a half of the
+    # cores, at least two.
+    share=$(((cores + 1) / 2))
+    [ "$share" -lt 2 ] && share=2
+    export TQ_STAGE_JOBS=$share
+    export TQ_NATIVE_DONE="$(pwd)/$logs/.native"
+    start=$(date +%s)
+    echo "build.sh test: $cores cores, up to $share jobs a stage; logs in $logs/"
+    for st in $STAGES; do
+        (
+            t0=$(date +%s)
+            rc=0
+            TQ_IN_TEST=1 sh ./build.sh "$st" >"$logs/$st.log" 2>&1 </dev/null || rc=$?
+            echo "$rc $(($(date +%s) - t0))" >"$logs/$st.status"
+            case $rc in
+                0) word=passed ;;
+                $SKIP) word=skipped ;;
+                *) word=failed ;;
+            esac
+            echo "build.sh test: $st $word ($(($(date +%s) - t0)) s)"
+        ) &
     done
-    status=0
-    for p in $pids; do wait "$p" || status=1; done
-    rm -rf "$seeds"
-    return $status
+    wait
+    total=$(($(date +%s) - start))
+    failed=0 passed=0 skipped=0 tp=0 tf=0 ts=0
+    echo
+    printf '%-14s %7s  %-8s %7s %7s %7s  %s\n' stage time result passed failed skipped log
+    for st in $STAGES; do
+        set -- $(cat "$logs/$st.status" 2>/dev/null || echo "1 0")
+        rc=$1 secs=$2
+        set -- $(stage_counts "$logs/$st.log")
+        tp=$((tp + $1)) tf=$((tf + $2)) ts=$((ts + $3))
+        case $rc in
+            0) word=passed passed=$((passed + 1)) where="" ;;
+            $SKIP) word=skipped skipped=$((skipped + 1)) where="$logs/$st.log" ;;
+            *) word=failed failed=$((failed + 1)) where="$logs/$st.log" ;;
+        esac
+        printf '%-14s %4d:%02d  %-8s %7d %7d %7d  %s\n' "$st" $((secs / 60)) $((secs % 60)) \
+            "$word" "$1" "$2" "$3" "$where"
+    done
+    printf '%-14s %4d:%02d\n' total $((total / 60)) $((total % 60))
+    for st in $STAGES; do
+        if [ "$(cut -d' ' -f1 "$logs/$st.status")" != 0 ] &&
+            [ "$(cut -d' ' -f1 "$logs/$st.status")" != $SKIP ]; then
+            echo
+            echo "---- the end of $logs/$st.log"
+            tail -n 40 "$logs/$st.log"
+        fi
+    done
+    echo
+    echo "stages: $passed passed, $failed failed, $skipped skipped"
+    echo "tests: $tp passed, $tf failed, $ts skipped"
+    [ "$failed" = 0 ]
+}
+
+# Under the test command the packages are installed once, before the stages start.
+stage_deps() {
+    [ -n "${TQ_IN_TEST:-}" ] || deps "$1"
 }
 
 case "${1:-play}" in
-    deps) deps ;;
+    deps)
+        deps "$DEB_PACKAGES $WEB_PACKAGES"
+        [ "$(id -u)" = 0 ] && deps "$WIN_PACKAGES $SCREEN_PACKAGES"
+        ;;
     play)
         deps
         build play
@@ -183,25 +377,15 @@ case "${1:-play}" in
         exec ./build-play/bin/tqworm "$@"
         ;;
     test)
-        deps "$DEB_PACKAGES"
-        # As root the Windows tools install too; otherwise they are used when present.
+        deps "$DEB_PACKAGES $WEB_PACKAGES"
+        # As root the Windows tools and the screens test's install too; otherwise they are
+        # used when present.
         [ "$(id -u)" = 0 ] && deps "$WIN_PACKAGES $SCREEN_PACKAGES"
-        if windows_ready; then
-            # The Windows programs first: the native scenario tests also run them under wine.
-            build_windows -DTQ_WINDOWS_BIN="$(pwd)/build-win/bin"
-            wine_prefix_ready
-        else
-            build default -DTQ_WINDOWS_BIN=
-        fi
-        ctest --preset default
-        if windows_ready; then
-            windows_test
-        fi
-        build asan
-        ASAN_OPTIONS=detect_leaks=0 ctest --preset asan
-        sh tests/tsan_sound.sh 8
-        fuzz_smoke
-        web_test
+        run_all
+        ;;
+    check | test-windows | sanitize | fuzz-smoke | test-web | package-check)
+        stage_deps ""
+        $(stage_fn "$1")
         ;;
     deb)
         deps "$DEB_PACKAGES"
@@ -217,5 +401,8 @@ case "${1:-play}" in
         echo "tqworm: serving build-web/site/ on http://127.0.0.1:${PORT:-8000}/ (Ctrl+C ends)"
         exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "${PORT:-8000}"
         ;;
-    *) echo "usage: ./build.sh play|test|deb|web|serve|windows|deps" >&2; exit 2 ;;
+    *)
+        echo "usage: ./build.sh play|test|check|test-windows|sanitize|fuzz-smoke|test-web|package-check|deb|web|serve|windows|deps" >&2
+        exit 2
+        ;;
 esac
