@@ -49,15 +49,23 @@ TEST(ShellCmdline, HelpAndVersionAnswerAtOnceWithoutAWindow) {
         // Nothing of start-up ran: not even the console's banner.
         EXPECT_EQ(sandbox::slurp(box.run / "log.txt"), "");
     }
+    // The game's word after "--", the runner's own --version, and the content tool's.
     struct {
         const char* program;
+        const char* words;
         const char* version;
-    } builds[] = {{"tqworm-headless", "V1.11\n"}, {"tqworm110-headless", "V1.10\n"}};
+    } builds[] = {{"tqworm-headless", "-- --version", "V1.11\n"},
+                  {"tqworm110-headless", "-- --version", "V1.10\n"},
+                  {"tqworm-headless", "--version", "V1.11\n"},
+                  {"tqworm110-headless", "--log log.txt --version", "V1.10\n"},
+                  {"tqtool", "--version", "V1.11\n"}};
     for (const auto& b : builds) {
+        SCOPED_TRACE(std::string(b.program) + " " + b.words);
         sandbox one(b.program);
-        std::string out;
-        EXPECT_EQ(one.exec("", "-- --version", &out), 0);
+        std::string out, err;
+        EXPECT_EQ(one.exec("", b.words, &out, &err), 0);
         EXPECT_EQ(out, b.version);
+        EXPECT_EQ(err, "");
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frontend/menu.h"
 #include "tool.h"
 
 std::vector<tool_command>& tool_commands() {
@@ -22,12 +23,18 @@ static void usage() {
     });
     std::fprintf(stderr, "usage: tqtool COMMAND ...\n");
     for (const tool_command& c : cs) std::fprintf(stderr, "  tqtool %s\n", c.usage);
+    std::fprintf(stderr, "  tqtool --version   the version of the game it builds content for\n");
 }
 
 int main(int argc, char** argv) {
     if (argc < 2 || !std::strcmp(argv[1], "help") || !std::strcmp(argv[1], "--help")) {
         usage();
         return argc < 2 ? 2 : 0;
+    }
+    // The version of the game whose readers it shares, as the games print it.
+    if (!std::strcmp(argv[1], "--version")) {
+        std::printf("%s\n", menu_version);
+        return 0;
     }
     for (const tool_command& c : tool_commands())
         if (!std::strcmp(c.name, argv[1])) return c.run(argc - 1, argv + 1);

@@ -20,7 +20,8 @@ static void hl_usage(FILE* to) {
                  "                       [--log FILE] [--console FILE.png] [--wav FILE]\n"
                  "                       [--no-audio] [--no-timer] [--replay FILE.tqr [--verify]\n"
                  "                       [--replay-shot TICK FILE.png]...]\n"
-                 "                       [-- game words]\n");
+                 "                       [-- game words]\n"
+                 "       tqworm-headless --version\n");
 }
 
 static int hl_bad(const std::string& what) {
@@ -75,6 +76,10 @@ static int hl_main(int argc, char** argv) {
         if (opt == "--help" || opt == "-h") {
             hl_usage(stdout);
             return 0;
+        }
+        if (opt == "--version") {  // answered by the game itself, before any backend call
+            game.push_back("--version");
+            continue;
         }
         if (opt == "--no-audio") {  // a machine without an audio device
             hl_set_sound_device(0);
