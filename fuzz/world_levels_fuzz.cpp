@@ -1,6 +1,5 @@
 // Random bytes as a level-table stream: the walk must stop inside the bytes it was given,
-// and the first scene it builds, while it is small, must pass the level checks without
-// faults (fuzz_check.h).
+// and the scenes it builds must pass the level checks without faults (fuzz_check.h).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -24,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scene_table_clear();
     std::vector<uint8_t> copy(data, data + size);  // exactly sized for the sanitizers
     levels_unpack(copy.data(), uint32_t(copy.size()));
-    // The walk covers every byte; the checks take the first scene while it is small.
-    if (scene_count > 0) fuzz_check_scene(&scene_table[0], 0);
+    // The walk covers every byte; the checks take every scene it built.
+    fuzz_check_scenes();
     return 0;
 }

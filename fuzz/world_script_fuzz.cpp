@@ -1,5 +1,5 @@
 // Random text as a level script (a stream in memory, read line by line as the game reads
-// its file), then the checks on whatever small scenes it built (fuzz_check.h).
+// its file), then the checks on the scenes it built (fuzz_check.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scene_table_clear();
     script_read(f, "fuzz input");
     std::fclose(f);
-    for (uint16_t i = 0; i < scene_count; i++) fuzz_check_scene(&scene_table[i], i);
+    fuzz_check_scenes();
     return 0;
 }
