@@ -377,7 +377,8 @@ void settings_read_stream(std::FILE* f) {
     bool reordered = false;
     if (f) {
         std::vector<uint8_t> file = read_stream(f);
-        std::memcpy(hs_table, file.data(), std::min<size_t>(file.size(), 400));
+        if (!file.empty())  // an empty file has no bytes to copy (and no data pointer)
+            std::memcpy(hs_table, file.data(), std::min<size_t>(file.size(), 400));
         // An entry the file ends inside is no entry (its score would lack its high bytes).
         if (size_t cut = file.size() % HS_RECORD_SIZE; file.size() < 400 && cut) {
             uint8_t* rec = hs_table + file.size() - cut;
