@@ -105,4 +105,11 @@ rm -f "$run/tq.cfg"
     -- -nosound >/dev/null 2>&1) || true
 [ -f "$run/last.tqr" ] && cp "$run/last.tqr" "$out/replay_fuzz/last.tqr"
 printf -- '-nosound -file "my levels.txt" --version' >"$out/settings_fuzz/cmdline"
+# Links: the record's and a level script's, and a cut one.
+seed link_fuzz
+if [ -f "$run/last.tqr" ]; then
+    "$tool" link "$run/last.tqr" >"$out/link_fuzz/watch" || true
+    head -c 200 "$out/link_fuzz/watch" >"$out/link_fuzz/cut"
+fi
+"$tool" link "$src/tests/fixtures/game/cube.txt" --base "" >"$out/link_fuzz/play" || true
 rm -rf "$run"

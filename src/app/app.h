@@ -3,7 +3,11 @@
 // close hook.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+
+struct rp_record;
 
 // Wave-out volume of device 0 as found at start-up.
 extern uint32_t saved_volume;
@@ -30,3 +34,20 @@ void app_levels_startup();
 // after) and ends with a fatal message naming the first level in fault; a table with too
 // many levels or none at all is refused too.
 void app_levels_verify();
+// app_levels_verify's checks without the fatal message: false with why (one line).
+bool app_levels_check(std::string& why);
+// Builds the levels of a level script (bytes, named name) in place of the levels in use,
+// checked as start-up checks them. False with why (one line, naming the file and the line
+// where the script says so), and then the levels in use are built again as they were.
+bool app_levels_from_script(const uint8_t* bytes, size_t n, const char* name, std::string& why);
+
+// Plays a checked record from its start state; what the player had set comes back after it.
+// verify 1: as fast as it goes (the headless program's --verify).
+void app_replay(const rp_record& r, int verify);
+// Opens a game record or a level script given after start-up (a file dropped on the window,
+// -open, a link): watches the record or plays the levels from their first. A refusal is one
+// line, on standard error, beside the picture (plat_notice) and on a screen of its own for a
+// few seconds; the game then goes on with the levels it had. what is a path or a link.
+void app_open(const char* what);
+// Opens everything dropped on the window since the last call, one after the other.
+void app_open_drops();

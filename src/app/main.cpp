@@ -8,6 +8,7 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/intro.h"
@@ -22,6 +23,7 @@
 #include "render/draw.h"
 #include "shell/console.h"
 #include "shell/keyboard.h"
+#include "shell/link.h"
 #include "shell/replay.h"
 #include "shell/settings.h"
 #include "shell/timer.h"
@@ -154,8 +156,8 @@ static void app_info(uint8_t info) {
     const char* manual = "The manual: man 6 tqworm (in the source tree: man -l dist/tqworm.6)\n";
 #endif
     std::printf(
-        "usage: %s [-nosound] [-file LEVELS.TXT] [-replay GAME.tqr] [-integer | -stretch]\n"
-        "       [-h | --help] [--version]\n"
+        "usage: %s [-nosound] [-file LEVELS.TXT] [-replay GAME.tqr] [-open FILE]\n"
+        "       [-integer | -stretch] [-h | --help] [--version]\n"
         "TORQUAL RUDO VODEDOVEV %s: steer a worm over the faces of boxes, eat the charges\n"
         "and leave each level by its exit before the time runs out.\n"
         "\n"
@@ -167,6 +169,11 @@ static void app_info(uint8_t info) {
         "  -integer       scale the picture by whole numbers only (black bars around it);\n"
         "                 by default it fills the largest 4:3 box of the screen, pixels sharp\n"
         "  -stretch       fill the whole screen or window, giving up the 4:3 shape\n"
+        "  -open FILE     after the intro, watch a game record or play a level script; one\n"
+        "                 that cannot be played is refused with a line, and the game goes on\n"
+        "                 (dropping a file on the window does the same from the menu)\n"
+        "  -file, -replay and -open also take a link (https://...#play=... or #watch=...)\n"
+        "                 in place of a file name (tqtool link makes one)\n"
         "  -h, --help     show this help and exit\n"
         "  --version      show the version and exit\n"
         "\n"
@@ -267,11 +274,21 @@ static void app_close() {
     app_shutdown();
 }
 
-// Reads and checks the record; a refusal is one line on standard error and in the log.
+// Reads and checks the record (a file, or a link); a refusal is one line on standard error
+// and in the log.
 static bool replay_startup() {
     std::string why;
-    if (rp_load(replay_file, replay_record, why) &&
-        rp_check_here(replay_record, scene_count, why) &&
+    bool read = false;
+    if (!cmdline_replay_link.empty()) {
+        uint8_t kind = LK_NONE;
+        std::vector<uint8_t> bytes;
+        read = link_decode(cmdline_replay_link.data(), cmdline_replay_link.size(), &kind, bytes,
+                           why) &&
+               rp_parse(bytes.data(), bytes.size(), replay_record, why);
+    } else {
+        read = rp_load(replay_file, replay_record, why);
+    }
+    if (read && rp_check_here(replay_record, scene_count, why) &&
         game_record_fits(replay_record.head, why)) {
         const rp_trailer& t = replay_record.tail;
         con_printf(". replay %.100s: %s at level %u, score %u\n", replay_file, rp_end_text(t.end),
@@ -289,9 +306,8 @@ static bool replay_startup() {
     return false;
 }
 
-// Plays the record from its start state; what the player had set comes back after it.
-static void replay_play(int verify) {
-    const rp_header& h = replay_record.head;
+void app_replay(const rp_record& r, int verify) {
+    const rp_header& h = r.head;
     saved_control = control_type;
     std::memcpy(saved_keys, key_map, sizeof saved_keys);
     saved_delay = step_delay;
@@ -303,7 +319,7 @@ static void replay_play(int verify) {
     score = h.score;
     next_life = h.next_life;
     straight_steps = h.straight_steps;
-    rp_replay_begin(replay_record, verify);
+    rp_replay_begin(r, verify);
     play_game();
     replay_playing = false;
     control_type = saved_control;
@@ -317,7 +333,7 @@ static void replay_play(int verify) {
 // --verify: the record as fast as it goes, what it reached, and whether it ended as
 // recorded (exit code 0) or not (1).
 [[noreturn]] static void replay_verify() {
-    replay_play(1);
+    app_replay(replay_record, 1);
     const rp_trailer& t = replay_record.tail;
     uint16_t level = uint16_t(scene_count - levels_left - 1);
     std::printf("levels reached: %u\nscore: %u\nsteps: %u\nsteps late: %u\n", unsigned(level),
@@ -474,7 +490,10 @@ static int app_main(const char* cmd_line) {
     app_intro();
     // Every game from here on is kept as last.tqr; a record asked for is watched first.
     rp_autosave = 1;
-    if (watch) replay_play(0);
+    if (watch) app_replay(replay_record, 0);
+    // What -open names, then what was dropped on the window meanwhile.
+    if (cmdline_open_set) app_open(cmdline_open.c_str());
+    app_open_drops();
 
     // The main menu and games in turn until the menu's quit choice.
     for (;;) {
@@ -483,6 +502,11 @@ static int app_main(const char* cmd_line) {
         cur_menu = main_page;
         menu_run();
         if (quit_flag) break;
+        // The menu leaves for a file dropped on the window, or with a new game set up.
+        if (win_drops) {
+            app_open_drops();
+            continue;
+        }
         play_game();
     }
     quit_path();

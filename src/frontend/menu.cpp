@@ -7,8 +7,8 @@
 
 #include "frontend/pages.h"
 #include "frontend/redefine.h"
-#include "shell/keymap.h"
 #include "shell/keyboard.h"
+#include "shell/keymap.h"
 #include "shell/settings.h"
 #include "sound/sound.h"
 #include "video/text.h"
@@ -131,7 +131,7 @@ void menu_mark(const menu_item& item) {
 #endif
         case ITEM_DEFAULT_KEYS:
             menu_field(std::memcmp(key_map, key_defaults, sizeof key_defaults) == 0 ? "ARROWS"
-                                                                                     : "CHANGED");
+                                                                                    : "CHANGED");
             break;
         default:
             hline_to_edge(pen_x, pen_y);
@@ -231,8 +231,13 @@ void menu_run() {
         bool fresh = false;
         while (!fresh) {
             menu_mark(*at);
-            while (msg_poll() == 0) menu_scope(0, uint16_t(at->y + 4));
+            while (msg_poll() == 0 && !win_drops) menu_scope(0, uint16_t(at->y + 4));
             menu_unmark(*at);
+            // A file dropped on the window is opened by the program's top, from here.
+            if (win_drops) {
+                cur_menu = nullptr;
+                return;
+            }
             switch (last_scan) {
                 case SC_UP:
                     at = menu_step(at, -1);

@@ -38,9 +38,9 @@ enum menu_item_kind : uint16_t {
     ITEM_BACK_TO_SOUND = 26,  // BACK of the music and effect tests
     ITEM_SFX_FIRST = 27,      // ..ITEM_SFX_LAST: an effect of the effect test
     ITEM_SFX_LAST = 31,
-    ITEM_MIX_BUFFER = 32,  // not in the V1.10 build
+    ITEM_MIX_BUFFER = 32,    // not in the V1.10 build
     ITEM_DEFAULT_KEYS = 33,  // the arrow keys back in every slot
-    ITEM_INFO = 128,       // a line that does nothing (the credits)
+    ITEM_INFO = 128,         // a line that does nothing (the credits)
 };
 
 extern const menu_item* cur_menu;       // the page being shown; null leaves the menu
@@ -66,5 +66,6 @@ void menu_left(const menu_item& item);
 void menu_right(const menu_item& item);
 
 // The navigation loop over cur_menu until it is none (returns at once if it is none):
-// START GAME leaves it with a new game set up, QUIT with quit_flag set.
+// START GAME leaves it with a new game set up, QUIT with quit_flag set, a file dropped on the
+// window with win_drops set.
 void menu_run();

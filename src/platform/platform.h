@@ -26,6 +26,7 @@ enum plat_msg_type : uint8_t {
     PLAT_MSG_ACTIVATE = 4,  // value 0: the program lost the foreground, 1: got it back
     PLAT_MSG_CLOSE = 5,     // close request (window button, Alt+F4, runner's close)
     PLAT_MSG_DESTROY = 6,
+    PLAT_MSG_DROP = 7,  // a file or a link was dropped on the window: plat_drop_take gives it
 };
 
 struct plat_msg {
@@ -51,6 +52,15 @@ void plat_text_entry(int on);
 // OPTIONAL (default: 0). 1 when the only input is likely a touch screen, so that a page
 // that cannot do without keys (the key redefinition) says so.
 int plat_touch_only();
+
+// OPTIONAL (default: none ever). What was dropped on the window, oldest first, one for each
+// PLAT_MSG_DROP: a file's path (a backend without files of its own writes the bytes to one
+// first) or a link's text. The text stays valid until the next call; null when none is left.
+const char* plat_drop_take();
+// OPTIONAL (default: nothing). One line for the player beside the game's picture (the web
+// page shows it under the canvas): why a file or link given to the game was refused. The
+// game also writes it to standard error and shows it on its own screen.
+void plat_notice(const char* line);
 
 // Takes one pending message; returns 0 when the queue is empty. Never waits.
 int plat_msg_take(plat_msg* m);
@@ -166,5 +176,12 @@ bool plat_file_replace(const char* path, const uint8_t* bytes, size_t n, char* w
 // just been written in full. A backend whose files live elsewhere than on a disk (the web
 // page's browser storage) stores it there now; the others have nothing to do.
 void plat_file_saved(const char* path);
+// OPTIONAL (default: zlib). Deflate for links: n bytes compressed into a zlib stream
+// (RFC 1950) in out; returns its length, 0 when it would pass cap or the backend has no
+// compressor (the web page compresses its links itself).
+size_t plat_deflate(const uint8_t* in, size_t n, uint8_t* out, size_t cap);
+// OPTIONAL (default: zlib). A whole zlib stream inflated into out: 1 with *got bytes; 0 when
+// it is damaged, cut short or followed by other bytes; 2 when it holds more than cap bytes.
+int plat_inflate(const uint8_t* in, size_t n, uint8_t* out, size_t cap, size_t* got);
 // Ends the process (captures are flushed first).
 [[noreturn]] void plat_exit(int code);

@@ -10,6 +10,7 @@ uint8_t last_scan = 0;
 uint8_t key_count = 0;
 uint8_t shift_down = 0;
 uint8_t text_char = 0;
+uint8_t win_drops = 0;
 void* main_window = nullptr;
 void (*win_close_hook)() = nullptr;
 void (*win_activate_hook)(uint32_t active) = nullptr;
@@ -40,6 +41,9 @@ int32_t win_proc(void* window, uint32_t msg, uint32_t wparam, uint32_t lparam) {
         }
         case TQ_WM_CHAR:
             text_char = static_cast<uint8_t>(wparam);
+            return 0;
+        case TQ_WM_DROPFILES:
+            if (win_drops < 255) win_drops++;
             return 0;
         default:
             return 0;
@@ -83,6 +87,9 @@ static int msg_take_all() {
                 break;
             case PLAT_MSG_DESTROY:
                 win_proc(main_window, TQ_WM_DESTROY, 0, 0);
+                break;
+            case PLAT_MSG_DROP:
+                win_proc(main_window, TQ_WM_DROPFILES, 0, 0);
                 break;
             default:
                 break;

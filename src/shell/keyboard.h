@@ -12,6 +12,7 @@ enum : uint32_t {
     TQ_WM_KEYDOWN = 0x0100,
     TQ_WM_KEYUP = 0x0101,
     TQ_WM_CHAR = 0x0102,
+    TQ_WM_DROPFILES = 0x0233,
 };
 
 // Scan codes the program's own logic tests (PC set 1).
@@ -41,6 +42,10 @@ extern uint8_t key_count;
 extern uint8_t shift_down;
 // Character code of the most recent character message; also the glyph register.
 extern uint8_t text_char;
+
+// Files or links dropped on the window that the program has not yet opened (each one is
+// taken with plat_drop_take); the menu leaves for them.
+extern uint8_t win_drops;
 
 // The program's window (the backend has only one).
 extern void* main_window;

@@ -103,6 +103,14 @@ extern uint8_t ext_file_set;  // -file options seen (non-zero: one named a file)
 // A game record to play back after the intro (-replay FILE), used whole like -file's.
 extern char replay_file[EXT_FILE_SIZE];
 extern uint8_t replay_file_set;  // 1 when -replay named one
+// -file and -replay also take a link (#play=, #watch=) in place of a file name: its text is
+// kept here (and the name above reads "link.txt" or "the link").
+extern std::string cmdline_file_link;
+extern std::string cmdline_replay_link;
+// A record or a level script to open after the intro (-open FILE or LINK): watched or played,
+// or refused with one line, after which the game goes on with its levels.
+extern std::string cmdline_open;
+extern uint8_t cmdline_open_set;
 void cmdline_scan(const char* cmd_line);
 // 1: cmdline_scan reports options it does not know on standard error (start-up sets it).
 extern uint8_t cmdline_report;

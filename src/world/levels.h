@@ -28,6 +28,8 @@ uint8_t script_load(const char* file_name);
 // The same on a text stream opened by the caller (a file, or memory for the fuzz target),
 // named file_name in messages; f is not closed, and a null f reports it cannot be opened.
 uint8_t script_read(std::FILE* f, const char* file_name);
+// The same on bytes in memory (a level script from a link or a page).
+uint8_t script_read_bytes(const uint8_t* bytes, size_t n, const char* file_name);
 // Why the last script_load stopped, naming the file where the reason names a line:
 // "FILE, line N: ..." (or "cannot open FILE").
 void script_error_text(const char* file_name, char* out, size_t size);

@@ -275,23 +275,27 @@ int utf8_at(const uint8_t* p, size_t n, uint32_t* cp) {
     return len;
 }
 
-bool read_source(std::FILE* f, script_source& src) {
+// Whether the bytes are UTF-8 with a character beyond ASCII (else Windows-1251 is read).
+void detect_source(script_source& src) {
+    bool multi = false;
+    for (size_t i = 0; i < src.bytes.size();) {
+        uint32_t cp;
+        int len = utf8_at(&src.bytes[i], src.bytes.size() - i, &cp);
+        if (!len) return;  // not UTF-8: Windows-1251
+        multi |= len > 1;
+        i += size_t(len);
+    }
+    src.utf8 = multi;
+}
+
+void read_source(std::FILE* f, script_source& src) {
     uint8_t buf[4096];
     size_t n;
     const size_t cap = size_t(SCRIPT_MAX_BYTES) + 128;
     while (src.bytes.size() < cap &&
            (n = std::fread(buf, 1, std::min(sizeof buf, cap - src.bytes.size()), f)) > 0)
         src.bytes.insert(src.bytes.end(), buf, buf + n);
-    bool multi = false;
-    for (size_t i = 0; i < src.bytes.size();) {
-        uint32_t cp;
-        int len = utf8_at(&src.bytes[i], src.bytes.size() - i, &cp);
-        if (!len) return true;  // not UTF-8: Windows-1251
-        multi |= len > 1;
-        i += size_t(len);
-    }
-    src.utf8 = multi;
-    return true;
+    detect_source(src);
 }
 
 // One read of at most 127 characters of a line, as the reader's 128-byte buffer takes
@@ -341,7 +345,8 @@ uint8_t script_load(const char* file_name) {
     return result;
 }
 
-uint8_t script_read(std::FILE* f, const char* file_name) {
+// The reader's state at the start of a script.
+static void script_begin(const char* file_name) {
     lv_begin();
     levels_error[0] = 0;
     plane_left_out = 0;
@@ -349,6 +354,12 @@ uint8_t script_read(std::FILE* f, const char* file_name) {
     script_line = 0;
     script_noted = 0;
     script_warning_count = 0;
+}
+
+static uint8_t script_run(script_source& src);
+
+uint8_t script_read(std::FILE* f, const char* file_name) {
+    script_begin(file_name);
     if (!f) {
         std::snprintf(levels_error, sizeof levels_error, "cannot open %.100s", file_name);
         return ST_END;
@@ -360,6 +371,19 @@ uint8_t script_read(std::FILE* f, const char* file_name) {
         std::snprintf(levels_error, sizeof levels_error, "cannot open %.100s", file_name);
         return ST_END;
     }
+    return script_run(src);
+}
+
+uint8_t script_read_bytes(const uint8_t* bytes, size_t n, const char* file_name) {
+    script_begin(file_name);
+    script_source src;
+    src.bytes.assign(bytes, bytes + std::min(n, size_t(SCRIPT_MAX_BYTES) + 128));
+    detect_source(src);
+    return script_run(src);
+}
+
+// Reads the statements of the whole source into the scene table.
+static uint8_t script_run(script_source& src) {
     uint8_t result = 0;
     char line[128];
     bool starts_line = true, ended_line = true;

@@ -20,6 +20,8 @@ void hl_queue_char(uint32_t tick, uint8_t code);
 void hl_queue_activate(uint32_t tick, int active);
 void hl_queue_close(uint32_t tick);
 void hl_queue_shot(uint32_t tick, const std::string& png_path);
+// A file's path or a link's text dropped on the window (PLAT_MSG_DROP, then plat_drop_take).
+void hl_queue_drop(uint32_t tick, const std::string& what);
 // Reads a runner script (see the README; quoted strings know \" \\ \n \r \t \xHH);
 // false with a message in err ("FILE:LINE: what") on a bad line, and then queues nothing.
 bool hl_load_script(const std::string& path, std::string& err);

@@ -91,6 +91,17 @@ void hl_queue_shot(uint32_t tick, const std::string& png_path) {
     hl_queue(tick, HL_EV_SHOT, 0, 0, png_path);
 }
 
+void hl_queue_drop(uint32_t tick, const std::string& what) {
+    hl_queue(tick, HL_EV_DROP, 0, 0, what);
+}
+
+const char* plat_drop_take() {
+    if (hl.dropped.empty()) return nullptr;
+    hl.drop_taken = std::move(hl.dropped.front());
+    hl.dropped.erase(hl.dropped.begin());
+    return hl.drop_taken.c_str();
+}
+
 // Each byte is one key press with that byte as its character, one a tick; bytes that
 // no US key types (128 and above among them) arrive as a character alone.
 static void hl_queue_text(uint32_t tick, const std::string& text) {
@@ -144,6 +155,10 @@ static void hl_deliver(const hl_event& e) {
             break;
         case HL_EV_CLOSE:
             hl.queue.push_back(plat_msg{PLAT_MSG_CLOSE, 0});
+            break;
+        case HL_EV_DROP:
+            hl.dropped.push_back(e.path);
+            hl.queue.push_back(plat_msg{PLAT_MSG_DROP, 0});
             break;
         case HL_EV_SHOT:
             if (!hl_write_screen_png(e.path))
@@ -310,11 +325,11 @@ static bool hl_parse_line(const std::string& line, hl_parsed& p, std::string& er
             err = "close takes no arguments";
             return false;
         }
-    } else if (ev == "text" || ev == "shot") {
-        if (ev == "text" || (!rest.empty() && rest[0] == '"')) {
+    } else if (ev == "text" || ev == "shot" || ev == "drop") {
+        if (ev != "shot" || (!rest.empty() && rest[0] == '"')) {
             size_t j = 0;
             if (rest.empty() || rest[0] != '"') {
-                err = "text needs a quoted string";
+                err = ev + " needs a quoted string";
                 return false;
             }
             if (!hl_parse_quoted(rest, j, p.text, err)) return false;
@@ -387,6 +402,8 @@ bool hl_load_script(const std::string& path, std::string& err) {
             hl_queue_text(p.tick, p.text);
         else if (ev == "shot")
             hl_queue_shot(p.tick, p.text);
+        else if (ev == "drop")
+            hl_queue_drop(p.tick, p.text);
     }
     return true;
 }

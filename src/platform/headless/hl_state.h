@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ enum hl_event_kind : uint8_t {
     HL_EV_ACTIVATE,
     HL_EV_CLOSE,
     HL_EV_SHOT,
+    HL_EV_DROP,  // a file or link dropped on the window (path holds it)
 };
 
 struct hl_event {
@@ -59,6 +61,9 @@ struct hl_state {
     int cursor_shown = 1;
 
     hl_msg_queue queue;
+    // What was dropped and not yet taken, and the one taken last.
+    std::vector<std::string> dropped;
+    std::string drop_taken;
     // Scripted input by virtual tick; a multimap keeps the order of queueing per tick.
     std::multimap<uint32_t, hl_event> script;
     uint8_t shift_keys = 0;  // bit 0 left shift held, bit 1 right shift held

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/common/plat_keys.h"
 #include "platform/platform.h"
@@ -33,6 +35,9 @@ static std::deque<plat_msg> messages;  // taken from SDL, not yet by the game
 // Modifier state as the key events report it (pushed events do not touch SDL's own).
 static uint16_t key_mods = 0;
 static plat_typing typing;  // the key down that typed text follows
+// Files and links dropped on the window, not yet taken; the one taken last.
+static std::vector<std::string> dropped;
+static std::string drop_taken;
 
 // Whether the comma-separated list SDL_VIDEODRIVER names this driver.
 static bool driver_asked(const char* asked, const char* driver) {
@@ -212,6 +217,15 @@ static void translate(const SDL_Event& e) {
         case SDL_QUIT:
             push_close();
             break;
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT:
+            // A file from a file manager, or a link's text from a browser.
+            if (e.drop.file) {
+                dropped.emplace_back(e.drop.file);
+                SDL_free(e.drop.file);
+                push(PLAT_MSG_DROP, 0);
+            }
+            break;
         default:
             sdl_pad_event(e);
             break;
@@ -222,6 +236,13 @@ static void pump() {
     if (!video_up) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) translate(e);
+}
+
+const char* plat_drop_take() {
+    if (dropped.empty()) return nullptr;
+    drop_taken = std::move(dropped.front());
+    dropped.erase(dropped.begin());
+    return drop_taken.c_str();
 }
 
 int plat_msg_take(plat_msg* m) {

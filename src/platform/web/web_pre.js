@@ -28,3 +28,9 @@ Module.preRun.push(function() {
     done(e);
   }
 });
+// A link to a game record or a level script (#watch=..., #play=...) is opened after the
+// intro, as -open opens one.
+if (/#(watch|play)=/.test(location.hash)) {
+  Module.arguments = Module.arguments || [];
+  Module.arguments.push('-open', location.hash);
+}

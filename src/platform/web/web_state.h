@@ -42,6 +42,10 @@ double web_sound_ms_to_refill();
 void web_present_if_changed(bool now_or_never = false);
 // The next presentation shows the whole frame, changed or not.
 void web_present_force();
+// The page's share panel, file button and drop handling (web_share.cpp), before the program.
+void web_share_start();
+// A message for the program (web_share.cpp's drops come this way).
+void web_push_message(uint8_t type, uint32_t value);
 // Whether plat_window_open has installed the page's handlers.
 bool web_window_is_open();
 

@@ -16,6 +16,10 @@ static void push(uint8_t type, uint32_t value) {
     messages.push_back(plat_msg{type, value});
 }
 
+void web_push_message(uint8_t type, uint32_t value) {
+    push(type, value);
+}
+
 // ---- Events from the page ---------------------------------------------------------------
 
 // The page writes the key's position name ("KeyA") here before it calls web_key.

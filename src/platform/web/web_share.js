@@ -1,0 +1,379 @@
+// The page's side of links and drops: a Share panel that offers each kept game record (the
+// last game, each hall-of-fame entry with one) as a link to copy or share and as a .tqr file,
+// and the level script of a #play= link as a file; a file button and drops on the page that
+// hand a record or a level script to the program; the line that says why one was refused;
+// and the browser's own DecompressionStream for the program's links.
+mergeInto(LibraryManager.library, {
+  $WEBSHARE__deps: ['$WEB', '$FS'],
+  $WEBSHARE: {
+    panel: null,
+    rows: null,
+    notice: null,
+    field: null,
+    button: null,
+    seen: '',          // what the record files were at the last look (name:size:mtime)
+
+    base: function() {
+      return Module.linkBase || (location.origin + location.pathname);
+    },
+
+    b64: function(bytes) {
+      var s = '';
+      for (var i = 0; i < bytes.length; i += 0x8000)
+        s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return btoa(s).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    },
+
+    unb64: function(text) {
+      var s = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+      var b = new Uint8Array(s.length);
+      for (var i = 0; i < s.length; i++) b[i] = s.charCodeAt(i);
+      return b;
+    },
+
+    // The bytes through a compression or decompression stream ('deflate': zlib's format).
+    through: function(stream, bytes) {
+      var w = stream.writable.getWriter();
+      w.write(bytes).catch(function() {});
+      w.close().catch(function() {});
+      return new Response(stream.readable).arrayBuffer().then(function(b) {
+        return new Uint8Array(b);
+      });
+    },
+
+    link: function(kind, bytes) {
+      return WEBSHARE.through(new CompressionStream('deflate'), bytes).then(function(packed) {
+        return WEBSHARE.base() + '#' + kind + '=' + WEBSHARE.b64(packed);
+      });
+    },
+
+    // A record's hall-of-fame name, score and level, from its trailer; null if it is none.
+    describe: function(b) {
+      if (b.length < 151 || b[0] !== 0x54 || b[1] !== 0x51 || b[2] !== 0x52 || b[3] !== 0x50)
+        return null;
+      var n = (b[88] | b[89] << 8 | b[90] << 16 | b[91] << 24) >>> 0;
+      var t = 92 + n;
+      if (t + 59 !== b.length) return null;
+      var score = (b[t + 1] | b[t + 2] << 8 | b[t + 3] << 16 | b[t + 4] << 24) >>> 0;
+      var level = b[t + 5] | b[t + 6] << 8;
+      var name = '';
+      for (var i = t + 23; i < t + 55 && b[i]; i++)
+        name += b[i] >= 0x20 && b[i] < 0x7f ? String.fromCharCode(b[i]) : '?';
+      return {score: score, level: level, name: name};
+    },
+
+    // The records the program keeps in its folder: last.tqr and hall01.tqr .. hall10.tqr.
+    records: function() {
+      var out = [];
+      var names = ['last.tqr'];
+      for (var i = 1; i <= 10; i++) names.push('hall' + (i < 10 ? '0' : '') + i + '.tqr');
+      names.forEach(function(f, i) {
+        var path = '/save/' + f, bytes;
+        try {
+          bytes = FS.readFile(path);
+        } catch (e) {
+          return;
+        }
+        var d = WEBSHARE.describe(bytes);
+        if (!d) return;
+        var label = i === 0 ? 'Last game' : 'Hall of fame ' + i + ': ' + (d.name || '?');
+        out.push({file: f, bytes: bytes, kind: 'watch',
+                  label: label + ', score ' + d.score + ', level ' + d.level});
+      });
+      return out;
+    },
+
+    // What the record files are now, to redraw the panel when they change.
+    look: function() {
+      var s = '';
+      ['last.tqr'].concat([1, 2, 3, 4, 5, 6, 7, 8, 9, 10].map(function(i) {
+        return 'hall' + (i < 10 ? '0' : '') + i + '.tqr';
+      })).forEach(function(f) {
+        try {
+          var st = FS.stat('/save/' + f);
+          s += f + ':' + st.size + ':' + (+st.mtime) + ';';
+        } catch (e) {}
+      });
+      return s;
+    },
+
+    download: function(name, bytes) {
+      var url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+      var a = document.createElement('a');
+      a.href = url;
+      a.download = name;
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+      setTimeout(function() { URL.revokeObjectURL(url); }, 10000);
+    },
+
+    // The link made last is shown in the field too, selected, for a browser without a
+    // clipboard for the page.
+    copy: function(link) {
+      WEBSHARE.field.value = link;
+      WEBSHARE.field.hidden = false;
+      WEBSHARE.field.select();
+      var done = function(ok) {
+        WEBSHARE.say(ok ? 'The link is copied.' : 'Copy the link from the field.', true);
+      };
+      if (navigator.clipboard && navigator.clipboard.writeText)
+        navigator.clipboard.writeText(link).then(function() { done(true); },
+                                                 function() { done(false); });
+      else
+        done(false);
+    },
+
+    button_: function(text, act) {
+      var b = document.createElement('button');
+      b.type = 'button';
+      b.tabIndex = -1;
+      b.textContent = text;
+      b.addEventListener('click', function(e) {
+        e.currentTarget.blur();
+        act();
+      });
+      return b;
+    },
+
+    row: function(item) {
+      var r = document.createElement('div');
+      r.className = 'tq-share-row';
+      r.dataset.file = item.file;
+      var label = document.createElement('span');
+      label.textContent = item.label;
+      r.appendChild(label);
+      var title = 'TORQUAL RUDO VODEDOVEV';
+      if (item.kind) {
+        r.appendChild(WEBSHARE.button_('Copy link', function() {
+          WEBSHARE.link(item.kind, item.bytes).then(WEBSHARE.copy);
+        }));
+        if (navigator.share) {
+          r.appendChild(WEBSHARE.button_('Share', function() {
+            WEBSHARE.link(item.kind, item.bytes).then(function(link) {
+              WEBSHARE.field.value = link;
+              navigator.share({title: title, url: link}).catch(function() {});
+            });
+          }));
+        }
+      }
+      r.appendChild(WEBSHARE.button_(item.kind === 'watch' ? 'Download .tqr' : 'Download script',
+                                     function() { WEBSHARE.download(item.file, item.bytes); }));
+      return r;
+    },
+
+    redraw: function() {
+      var items = WEBSHARE.records();
+      var level = WEBSHARE.level;
+      if (level) items.push({file: 'level.txt', bytes: level, kind: 'play',
+                             label: 'The level script of the link'});
+      WEBSHARE.rows.textContent = '';
+      items.forEach(function(it) { WEBSHARE.rows.appendChild(WEBSHARE.row(it)); });
+      if (!items.length) {
+        var none = document.createElement('div');
+        none.textContent = 'No game kept yet: a game played to its end is kept here.';
+        WEBSHARE.rows.appendChild(none);
+      }
+    },
+
+    // A file for the program, as if dropped on its window: it opens it from the menu.
+    give: function(name, bytes) {
+      try {
+        FS.mkdir('/drop');
+      } catch (e) {}
+      var safe = (name.replace(/^.*[\\/]/, '').replace(/[^\w.\- ]/g, '_') || 'file').slice(0, 60);
+      var path = '/drop/' + safe;
+      FS.writeFile(path, bytes);
+      stringToUTF8(path, Module._web_drop_path(), 512);
+      Module._web_dropped();
+      WEB.wake();
+    },
+
+    giveFiles: function(files) {
+      Array.from(files || []).forEach(function(f) {
+        f.arrayBuffer().then(function(b) { WEBSHARE.give(f.name, new Uint8Array(b)); });
+      });
+    },
+
+    // One line over the top of the page; a click or the next line takes it away.
+    say: function(text, brief) {
+      var n = WEBSHARE.notice;
+      if (!n) return;
+      n.textContent = text;
+      n.hidden = !text;
+      clearTimeout(WEBSHARE.sayTimer);
+      if (text) WEBSHARE.sayTimer = setTimeout(function() { n.hidden = true; }, brief ? 3000 : 15000);
+    },
+
+    // The level script of a #play= link, kept for its download.
+    keepLevel: function() {
+      var m = /#play=([A-Za-z0-9_-]+)/.exec(location.hash);
+      if (!m || typeof DecompressionStream !== 'function') return;
+      try {
+        WEBSHARE.through(new DecompressionStream('deflate'), WEBSHARE.unb64(m[1]))
+            .then(function(b) {
+              if (b.length && b.length <= 65536) {
+                WEBSHARE.level = b;
+                WEBSHARE.button.hidden = false;
+                if (WEBSHARE.panel && !WEBSHARE.panel.hidden) WEBSHARE.redraw();
+              }
+            }, function() {});
+      } catch (e) {}
+    },
+
+    install: function() {
+      var css = document.createElement('style');
+      css.textContent =
+          '#tq-share-button { position: fixed; top: 6px; right: 6px; z-index: 20; }' +
+          '#tq-share-button, #tq-share button { font: 13px sans-serif; background: #222;' +
+          ' color: #ddd; border: 1px solid #555; padding: 3px 10px; cursor: pointer; }' +
+          '#tq-share { position: fixed; top: 34px; right: 6px; z-index: 20; max-width: 96vw;' +
+          ' background: rgba(0,0,0,0.9); border: 1px solid #555; padding: 8px; color: #ccc;' +
+          ' font: 13px sans-serif; }' +
+          '#tq-share[hidden], #tq-share-button[hidden], #tq-notice[hidden],' +
+          ' #tq-share-link[hidden] { display: none; }' +
+          '.tq-share-row { display: flex; gap: 6px; align-items: center; margin: 3px 0; }' +
+          '.tq-share-row span { flex: 1; white-space: nowrap; }' +
+          '#tq-share-link { width: 100%; box-sizing: border-box; margin-top: 6px; }' +
+          '#tq-notice { position: fixed; top: 6px; left: 50%; transform: translateX(-50%);' +
+          ' z-index: 21; background: rgba(60,0,0,0.9); color: #fff; border: 1px solid #a55;' +
+          ' padding: 6px 14px; font: 14px sans-serif; max-width: 80vw; }' +
+          'body.tq-dragging { outline: 3px dashed #888; outline-offset: -6px; }';
+      document.head.appendChild(css);
+
+      var button = document.createElement('button');
+      button.id = 'tq-share-button';
+      button.type = 'button';
+      button.tabIndex = -1;
+      button.textContent = 'Share';
+      var panel = document.createElement('div');
+      panel.id = 'tq-share';
+      panel.hidden = true;
+      var rows = document.createElement('div');
+      panel.appendChild(rows);
+      var field = document.createElement('input');
+      field.id = 'tq-share-link';
+      field.readOnly = true;
+      field.hidden = true;
+      field.tabIndex = -1;
+      field.setAttribute('aria-label', 'Link');
+      var chooser = document.createElement('input');
+      chooser.type = 'file';
+      chooser.id = 'tq-open-file';
+      chooser.accept = '.tqr,.txt';
+      chooser.multiple = true;
+      chooser.hidden = true;
+      chooser.addEventListener('change', function() {
+        WEBSHARE.giveFiles(chooser.files);
+        chooser.value = '';
+        panel.hidden = true;
+      });
+      var open = WEBSHARE.button_('Open a game record or a level script...', function() {
+        chooser.click();
+      });
+      open.id = 'tq-open';
+      var foot = document.createElement('div');
+      foot.className = 'tq-share-row';
+      foot.appendChild(open);
+      panel.appendChild(foot);
+      panel.appendChild(field);
+      panel.appendChild(chooser);
+      var notice = document.createElement('div');
+      notice.id = 'tq-notice';
+      notice.hidden = true;
+      notice.addEventListener('click', function() { notice.hidden = true; });
+      document.body.appendChild(button);
+      document.body.appendChild(panel);
+      document.body.appendChild(notice);
+      WEBSHARE.panel = panel;
+      WEBSHARE.rows = rows;
+      WEBSHARE.field = field;
+      WEBSHARE.notice = notice;
+      WEBSHARE.button = button;
+      // Keys typed into the panel are not the game's.
+      panel.addEventListener('keydown', function(e) { e.stopPropagation(); });
+      panel.addEventListener('keyup', function(e) { e.stopPropagation(); });
+      button.addEventListener('click', function(e) {
+        e.currentTarget.blur();
+        panel.hidden = !panel.hidden;
+        if (!panel.hidden) WEBSHARE.redraw();
+      });
+      // A game ended, a name entered: the records change, and the panel with them.
+      setInterval(function() {
+        var now = WEBSHARE.look();
+        if (now === WEBSHARE.seen) return;
+        WEBSHARE.seen = now;
+        if (!panel.hidden) WEBSHARE.redraw();
+      }, 1000);
+
+      // Files dropped anywhere on the page.
+      var depth = 0;
+      window.addEventListener('dragenter', function(e) {
+        e.preventDefault();
+        depth++;
+        document.body.classList.add('tq-dragging');
+      });
+      window.addEventListener('dragleave', function() {
+        if (--depth <= 0) {
+          depth = 0;
+          document.body.classList.remove('tq-dragging');
+        }
+      });
+      window.addEventListener('dragover', function(e) { e.preventDefault(); });
+      window.addEventListener('drop', function(e) {
+        e.preventDefault();
+        depth = 0;
+        document.body.classList.remove('tq-dragging');
+        if (e.dataTransfer) WEBSHARE.giveFiles(e.dataTransfer.files);
+      });
+      WEBSHARE.keepLevel();
+    },
+  },
+
+  web_share_install__deps: ['$WEBSHARE'],
+  web_share_install: function() {
+    WEBSHARE.install();
+  },
+
+  web_notice__deps: ['$WEBSHARE'],
+  web_notice: function(line) {
+    WEBSHARE.say(UTF8ToString(line));
+  },
+
+  web_inflate__deps: ['$WEBSHARE'],
+  web_inflate: function(input, n, out, cap, got) {
+    if (typeof DecompressionStream !== 'function') return 0;
+    return Asyncify.handleSleep(function(wakeUp) {
+      var bytes = HEAPU8.slice(input, input + n);
+      var ds = new DecompressionStream('deflate');
+      var w = ds.writable.getWriter();
+      w.write(bytes).catch(function() {});
+      w.close().catch(function() {});
+      var reader = ds.readable.getReader();
+      var parts = [], total = 0;
+      var next = function() {
+        reader.read().then(function(r) {
+          if (r.done) {
+            var at = out;
+            parts.forEach(function(p) {
+              HEAPU8.set(p, at);
+              at += p.length;
+            });
+            HEAPU32[got >> 2] = total;
+            wakeUp(1);
+            return;
+          }
+          total += r.value.length;
+          if (total > cap) {
+            reader.cancel().catch(function() {});
+            wakeUp(2);
+            return;
+          }
+          parts.push(r.value);
+          next();
+        }, function() { wakeUp(0); });
+      };
+      next();
+    });
+  },
+});
