@@ -117,7 +117,8 @@ void app_open(const char* what) {
     }
     if (link_kind_of_bytes(bytes.data(), bytes.size()) == LK_WATCH) {
         rp_record r;
-        if (!rp_parse(bytes.data(), bytes.size(), r, why) || !rp_check_here(r, scene_count, why)) {
+        if (!rp_parse(bytes.data(), bytes.size(), r, why) || !rp_check_here(r, scene_count, why) ||
+            !game_record_fits(r.head, why)) {
             open_refuse(name, why);
             return;
         }
