@@ -201,9 +201,23 @@ stage_windows() {
 # normal build's archive.
 stage_sanitize() {
     build asan
-    ASAN_OPTIONS=detect_leaks=0 ctest --preset asan -j "$jobs"
+    export ASAN_OPTIONS=detect_leaks=0
+    if [ -n "${TQ_IN_TEST:-}" ]; then
+        # The games in the real SDL window press their keys on the wall clock: under the
+        # sanitizers, beside the other stages' builds, they miss their moments. The test
+        # command runs them last, once everything else is done (sanitize_realtime).
+        ctest --preset asan -j "$jobs" -E "$REALTIME_TESTS"
+    else
+        ctest --preset asan -j "$jobs"
+    fi
     native_build
     sh tests/tsan_sound.sh 8
+}
+
+# The tests that drive the SDL build in real time (see stage_sanitize).
+REALTIME_TESTS='^SdlReplay'
+sanitize_realtime() {
+    ASAN_OPTIONS=detect_leaks=0 ctest --preset asan -R "$REALTIME_TESTS"
 }
 
 # Builds the libFuzzer targets with clang and runs each briefly from the seeds that
@@ -328,6 +342,15 @@ run_all() {
         ) &
     done
     wait
+    # The sanitize stage's real-time tests, on a machine now quiet.
+    if [ "$(cut -d' ' -f1 "$logs/sanitize.status")" = 0 ]; then
+        t0=$(date +%s)
+        rc=0
+        (sanitize_realtime) >>"$logs/sanitize.log" 2>&1 </dev/null || rc=$?
+        set -- $(cat "$logs/sanitize.status")
+        echo "$rc $(($2 + $(date +%s) - t0))" >"$logs/sanitize.status"
+        [ "$rc" = 0 ] || echo "build.sh test: sanitize failed (its real-time tests at the end)"
+    fi
     total=$(($(date +%s) - start))
     failed=0 passed=0 skipped=0 tp=0 tf=0 ts=0
     echo
