@@ -13,6 +13,7 @@
 #include "game/game.h"
 #include "game/panel.h"
 #include "game/worm.h"
+#include "harness/harness.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "render/build.h"
@@ -27,29 +28,14 @@
 
 namespace {
 
-std::vector<uint8_t> back_buf, save_buf;
-uint8_t palette[768];
-
 // A 30-cell corridor closed into a ring by a teleport at its far end: the worm goes round
 // for ever. A 3 x 3 plane beside it takes the charge.
 bool game_setup() {
     static bool ready = false;
     if (ready) return true;
     std::string archive = std::string(plat_exe_dir()) + "tq.rhf";
-    if (!rhf_open(archive.c_str()) || rhf_load() != 0) return false;
-    rhf_close();
-    if (!obj_patch() || !scene_table_alloc() || !span_table_alloc()) return false;
-    if (!plat_window_open("TQ", 640, 480) || !v_init(nullptr)) return false;
-    back_buf.assign(v_size, 0);
-    save_buf.assign(v_size, 0);
-    v_back = back_buf.data();
-    v_save = save_buf.data();
-    const uint8_t* pal = rhf_find("TQ_PAL.COL");
-    if (!pal) return false;
-    std::memcpy(palette, pal, 768);
-    v_palette = palette;
-    font_big = rhf_find("TQ_FONT.DAT");
-    timer_start(32, 10);
+    if (!harness_archive(archive.c_str()) || !harness_display(0)) return false;
+    harness_session();
     lv_begin();
     lv_scene();
     lv_name("RING");

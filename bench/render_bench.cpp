@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "harness/harness.h"
 #include "render/build.h"
 #include "render/draw.h"
 #include "video/bind.h"
@@ -28,8 +29,6 @@ void make_tiles() {
     for (int r = 0; r < 12; r++) side_tile.insert(side_tile.end(), {uint8_t(256 - 8), 120, 0, 0});
 }
 
-std::vector<uint8_t> back;
-
 void setup() {
     static bool done = false;
     if (done) return;
@@ -39,11 +38,7 @@ void setup() {
     make_tiles();
     tile_img[0] = tile_img[1] = side_tile.data();
     tile_img[2] = top_tile.data();
-    v_pitch = SCREEN_W;
-    v_size = SCREEN_W * SCREEN_H;
-    back.assign(v_size, 0);
-    v_back = back.data();
-    v_target = back.data();
+    harness_canvas(SCREEN_W, SCREEN_H, true);
 }
 
 scene* grid_scene() {
@@ -90,7 +85,7 @@ void BM_SceneDrawFullScreen(benchmark::State& st) {
     span_build(screen_scene());
     for (auto _ : st) {
         draw_scene(0);
-        benchmark::DoNotOptimize(back.data());
+        benchmark::DoNotOptimize(v_back);
     }
     st.counters["cells"] = double(cell_count);
 }
@@ -100,7 +95,7 @@ void BM_CopyScreenPeer(benchmark::State& st) {
     setup();
     std::vector<uint8_t> screen(v_size);
     for (auto _ : st) {
-        std::memcpy(screen.data(), back.data(), v_size);
+        std::memcpy(screen.data(), v_back, v_size);
         benchmark::DoNotOptimize(screen.data());
     }
 }

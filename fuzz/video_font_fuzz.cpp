@@ -4,17 +4,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "harness/harness.h"
 #include "video/text.h"
 #include "video/video.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> font(data, data + size);
     if (!font_big_valid(font.data(), uint32_t(size))) return 0;
-    static std::vector<uint8_t> screen(704 * 480), back(704 * 480);
-    v_pitch = 704;
-    v_size = 704 * 480;
-    v_target = screen.data();
-    v_back = back.data();
+    static bool canvas = false;  // made on the first run, drawn over by every later one
+    if (!canvas) harness_canvas(704, 480);
+    canvas = true;
     font_big = font.data();
     char text[256];
     int n = 0;

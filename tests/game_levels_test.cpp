@@ -4,9 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/autopilot.h"
+#include "harness/autopilot.h"
+#include "harness/routes.h"
 #include "support/game_fixture.h"
-#include "support/routes.h"
 
 namespace {
 

@@ -9,8 +9,8 @@ namespace {
 using gamefx::Game;
 
 struct Panel : Game {
-    void SetUp() override {
-        Game::SetUp();
+    void fresh() override {
+        Game::fresh();
         std::memset(v_back, 7, v_size);
         std::memset(v_target, 200, v_size);
     }
@@ -73,7 +73,7 @@ TEST_F(Panel, FieldsRowsAndTimeColours) {
         {PANEL_LIVES, 114, 0, 0, 2, 163},      // lives 10
     };
     for (const field_case& c : cases) {
-        SetUp();
+        fresh();
         charge_timer = c.timer;
         time_left = c.left;
         worm_length = 123;
@@ -112,7 +112,7 @@ TEST_F(Panel, AllFlagsDrawEveryField) {
 // whichever digit it ends with.
 TEST_F(Panel, ValuesLeaveTheLastColumnBlank) {
     for (uint16_t d = 0; d < 10; d++) {
-        SetUp();
+        fresh();
         score = 123456780u + d;
         charges_left = worm_length = charge_timer = time_left = lives = d;
         panel_update(PANEL_ALL);

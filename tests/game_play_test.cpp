@@ -184,7 +184,7 @@ TEST_F(Play, TurnQueueLimits) {
         {"four turns read as none", CONTROL_ABSOLUTE, {SC_UP, SC_DOWN, SC_LEFT, SC_UP}, {1}},
     };
     for (const queue_case& c : cases) {
-        SetUp();
+        fresh();
         load(field_level);
         control_type = c.control;
         step_delay = 20;
@@ -278,7 +278,7 @@ TEST_F(Play, ShiftShortensTheStep) {
         uint16_t delay, interval;
     };
     for (boost_case c : {boost_case{7, 4}, boost_case{1, 1}, boost_case{20, 12}}) {
-        SetUp();
+        fresh();
         load(loop_level);
         step_delay = c.delay;
         key_at(100, ENTER);
@@ -389,7 +389,7 @@ TEST_F(Play, SameInputSamePlay) {
     std::vector<std::vector<int>> plays;
     std::vector<std::vector<uint8_t>> screens;
     for (int run = 0; run < 2; run++) {
-        SetUp();
+        fresh();
         load(field_level);
         key_at(100, ENTER);
         key_at(150, ENTER);

@@ -103,7 +103,7 @@ TEST_F(Game, SongsAndEffectsOfAGame) {
         fx, (std::vector<std::string>{"BOOST3 22100", "EXIT 11025", "BOOST3 22100", "EXIT 11025"}));
 
     // A crash with no life left: the death, then the game-over song and the theme.
-    SetUp();
+    fresh();
     load("scene name CRASH music TQ_TECH time 60 charges 1\nplane xy 0 0 0 2 1\n");
     game_new();
     lives = 0;

@@ -689,3 +689,17 @@ TEST(Layout, FileLocalVariablesSayWhatTheyHold) {
         }
     }
 }
+
+// The tests' helpers stay the tests' own: the programs, benchmarks and fuzz targets share
+// what they need through tools/harness/, never by including tests/support/.
+TEST(Layout, NothingOutsideTheTestsIncludesTheirSupport) {
+    for (const char* top : {"src", "tools", "bench", "fuzz"}) {
+        for (const auto& e : fs::recursive_directory_iterator(source_dir / top)) {
+            if (!e.is_regular_file() || !is_source(e.path())) continue;
+            for (const include& inc : includes_of(read_text(e.path())))
+                EXPECT_NE(inc.path.rfind("support/", 0), 0u)
+                    << fs::relative(e.path(), source_dir).generic_string() << ":" << inc.line
+                    << " includes " << inc.path;
+        }
+    }
+}

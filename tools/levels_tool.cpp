@@ -12,6 +12,7 @@
 
 #include "archive/rhf.h"
 #include "game/worm.h"
+#include "harness/harness.h"
 #include "platform/headless/headless.h"
 #include "platform/plat_cp1251.h"
 #include "render/build.h"
@@ -379,11 +380,7 @@ int run_render(int argc, char** argv) {
                      r.lines[0]);
         return 1;
     }
-    static std::vector<uint8_t> back(SCREEN_W * SCREEN_H);
-    v_pitch = SCREEN_W;
-    v_size = SCREEN_W * SCREEN_H;
-    v_back = back.data();
-    v_target = back.data();  // teleports drawn outside play go to the target
+    harness_canvas(SCREEN_W, SCREEN_H, true);  // teleports drawn outside play go to the target
     cur_scene = s;
     span_build(s);
     draw_scene(0);
@@ -403,7 +400,7 @@ int run_render(int argc, char** argv) {
     }
     std::vector<uint8_t> rgb(768);
     for (int i = 0; i < 768; i++) rgb[i] = uint8_t((palette[i] & 63) << 2 | (palette[i] & 63) >> 4);
-    if (!hl_png_write(rest[1], back.data(), SCREEN_W, SCREEN_W, SCREEN_H, rgb.data())) {
+    if (!hl_png_write(rest[1], v_back, SCREEN_W, SCREEN_W, SCREEN_H, rgb.data())) {
         std::fprintf(stderr, "tqtool render-level: cannot write %s\n", rest[1].c_str());
         return 1;
     }

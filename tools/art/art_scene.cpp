@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/rhf.h"
+#include "harness/harness.h"
 #include "platform/headless/headless.h"
 #include "render/build.h"
 #include "render/draw.h"
@@ -98,11 +99,9 @@ int run_art_scene(int argc, char** argv) {
     add_obj(a.right, exit_tpl, 2, 2, 1);
     add_obj(c.right, exit_tpl, 1, 1, 0);
 
-    std::vector<uint8_t> back(size_t(SCREEN_W) * SCREEN_H), screen(back.size());
-    v_pitch = SCREEN_W;
-    v_size = uint32_t(back.size());
-    v_back = back.data();
-    v_target = screen.data();
+    harness_canvas(SCREEN_W, SCREEN_H);
+    std::vector<uint8_t>& back = harness_back;
+    std::vector<uint8_t>& screen = harness_target;
     span_build(cur_scene);
     draw_scene(1);  // as in play: teleports go into the background too
     std::memcpy(screen.data(), back.data(), back.size());

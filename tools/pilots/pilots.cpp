@@ -14,6 +14,9 @@
 #include "archive/rhf.h"
 #include "game/game.h"
 #include "game/panel.h"
+#include "harness/autopilot.h"
+#include "harness/harness.h"
+#include "harness/routes.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "render/build.h"
@@ -21,8 +24,6 @@
 #include "shell/keyboard.h"
 #include "shell/settings.h"
 #include "shell/timer.h"
-#include "support/autopilot.h"
-#include "support/routes.h"
 #include "video/bind.h"
 #include "video/text.h"
 #include "video/video.h"
@@ -33,45 +34,20 @@ namespace {
 
 using namespace gamefx;
 
-std::vector<uint8_t> back_buf, save_buf;
-uint8_t palette[768];
-
 // The archive (next to this program unless told), its images bound, the display and the timer as
-// the game tests set them up (default settings: absolute control on the arrows, a step every 7
-// ticks), and the levels: the archive's, or a level script's when one is named.
+// the game tests set them up (the session's start state: absolute control on the arrows, a step
+// every 7 ticks), and the levels: the archive's, or a level script's when one is named.
 bool session(const char* archive, const char* script) {
-    if (!rhf_open(archive) || rhf_load() != 0) {
-        std::fprintf(stderr, "tqpilot: %s: not a readable archive\n", archive);
+    std::string why;
+    if (!harness_archive(archive, &why)) {
+        std::fprintf(stderr, "tqpilot: %s\n", why.c_str());
         return false;
     }
-    rhf_close();
-    const uint8_t* pal = rhf_find("TQ_PAL.COL");
-    if (obj_patch() != 1 || !pal || !scene_table_alloc() || !span_table_alloc()) {
-        std::fprintf(stderr, "tqpilot: %s lacks what the game needs\n", archive);
-        return false;
-    }
-    hl_reset();
-    hl_set_max_ticks(2000000);
-    if (!plat_window_open("TQ", 640, 480) || !v_init(nullptr)) {
+    if (!harness_display()) {
         std::fprintf(stderr, "tqpilot: no display\n");
         return false;
     }
-    back_buf.assign(v_size, 0);
-    save_buf.assign(v_size, 0);
-    v_back = back_buf.data();
-    v_save = save_buf.data();
-    std::memcpy(palette, pal, 768);
-    v_palette = palette;
-    font_big = rhf_find("TQ_FONT.DAT");
-    timer_start(32, 10);
-    control_type = CONTROL_ABSOLUTE;
-    const uint8_t keys[12] = {0x48, 0x4D, 0x50, 0x4B, 0x48, 0x4D,
-                              0x50, 0x4B, 0x48, 0x4D, 0x50, 0x4B};
-    std::memcpy(key_map, keys, 12);
-    step_delay = 7;
-    rnd_state = 1;
-    scoring = 1;
-    scene_table_clear();
+    harness_session();
     if (script) {
         hl_set_autokey(1);  // a reader's warning must not wait for a key
         if (script_load(script) == ST_END) {
