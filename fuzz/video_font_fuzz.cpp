@@ -24,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     font_big = nullptr;
     for (int y = 0; y < 480; y++)
         for (int x = 640; x < 704; x++)
-            if (screen[y * 704 + x] != 0 || back[y * 704 + x] != 0) __builtin_trap();
+            if (v_target[y * 704 + x] != 0 || v_back[y * 704 + x] != 0) __builtin_trap();
     return 0;
 }
