@@ -1,6 +1,5 @@
 // The SDL backend's display: the 8-bit display opens full screen (sdl_present.cpp shows it),
 // and the start-up console surface before it.
-#include <cstdio>
 #include <cstring>
 
 #include "platform/common/plat_frame.h"
@@ -24,14 +23,7 @@ void plat_con_log(const char*) {
 int plat_display_open(uint8_t** pixels, int32_t* pitch, int32_t* height) {
     if (!sdl_window) return 0;
     if (!sdl_disp_open) {
-        if (!sdl_present_open_display()) {
-            std::fprintf(stderr, "tqworm: cannot create the display: %s\n", SDL_GetError());
-            return 0;
-        }
-        if (!plat_frame_open(sdl_frame)) {
-            sdl_present_close_display();
-            return -1;
-        }
+        if (!plat_frame_open(sdl_frame)) return -1;
         sdl_set_full_screen(true);
         sdl_present_read_refresh();
         sdl_disp_open = true;
@@ -46,7 +38,6 @@ int plat_display_open(uint8_t** pixels, int32_t* pitch, int32_t* height) {
 void plat_display_close() {
     if (!sdl_disp_open) return;
     sdl_disp_open = false;
-    sdl_present_close_display();
     sdl_set_full_screen(false);
 }
 

@@ -1,14 +1,17 @@
-// Where the 640 x 480 picture goes in a window or screen and which picture pixels each output
-// pixel shows (free of SDL headers, so that a test can try it). Sharp scaling enlarges by
-// the next whole number up and then smoothly down to the box: an output pixel shows one
+// Where the 640 x 480 picture goes in a window or screen, which picture pixels each output
+// pixel shows, and the drawing of a part of the picture through those tables into a 32-bit
+// image (free of SDL headers, so that a test can try it and a benchmark time it). Sharp scaling
+// enlarges by the next whole number up and then smoothly down to the box: an output pixel shows one
 // picture pixel, or a blend of two neighbours where it straddles their edge, so every picture
 // pixel keeps crisp edges and a width within one output pixel of the others'.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "platform/common/plat_frame.h"
 #include "platform/platform.h"
 
 struct sdl_box {
@@ -87,4 +90,83 @@ inline void sdl_scale_span(const std::vector<sdl_tap>& taps, int s0, int s1, int
     auto end = std::partition_point(first, taps.end(), [s1](const sdl_tap& t) { return t.a < s1; });
     *o0 = int(first - taps.begin());
     *o1 = int(end - taps.begin());
+}
+
+// The picture's box in an output, the taps of its columns and rows, and room for two picture
+// rows scaled across the box (each picture row is scaled once, however many rows show it).
+struct sdl_scaler {
+    sdl_box box;
+    std::vector<sdl_tap> x, y;
+    std::vector<uint32_t> line[2];  // box.w pixels each
+};
+
+// The taps and lines of a scaler for its box (throws std::bad_alloc without the memory).
+inline void sdl_scaler_make(sdl_scaler& s, int src_w, int src_h) {
+    s.x = sdl_scale_axis(src_w, s.box.w, true);
+    s.y = sdl_scale_axis(src_h, s.box.h, true);
+    for (auto& l : s.line) l.assign(size_t(std::max(s.box.w, 0)), 0);
+}
+
+// a and b blended by w / 256, each of the four bytes alone.
+inline uint32_t sdl_blend(uint32_t a, uint32_t b, uint32_t w) {
+    uint32_t v = 256 - w;
+    uint32_t rb = (((a & 0xFF00FFu) * v + (b & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
+    uint32_t ga = (((a >> 8) & 0xFF00FFu) * v + ((b >> 8) & 0xFF00FFu) * w) & 0xFF00FF00u;
+    return rb | ga;
+}
+
+// The picture's rows (pitch 640): 8-bit pixels through a palette of 32-bit colours, or
+// 0xRRGGBB pixels made opaque.
+struct sdl_indexed_rows {
+    const uint8_t* pixels;
+    const uint32_t* pal;
+    const uint8_t* row(int y) const { return pixels + size_t(y) * PLAT_DISP_W; }
+    uint32_t at(const uint8_t* r, int x) const { return pal[r[x]]; }
+};
+struct sdl_rgb_rows {
+    const uint32_t* pixels;
+    const uint32_t* row(int y) const { return pixels + size_t(y) * PLAT_DISP_W; }
+    uint32_t at(const uint32_t* r, int x) const { return 0xFF000000u | r[x]; }
+};
+
+template <class Rows, class Row>
+inline uint32_t sdl_scale_across(const Rows& src, const Row* r, const sdl_tap& t) {
+    uint32_t c = src.at(r, t.a);
+    return t.w ? sdl_blend(c, src.at(r, t.b), t.w) : c;
+}
+
+// Draws the box's output pixels [ox0, ox1) x [oy0, oy1) (box coordinates) into a 32-bit image
+// whose first pixel, dst, is output pixel (ox0, oy0), pitch bytes a row: each picture row
+// that shows is scaled across once into one of the scaler's lines, and an output row is a
+// copy of one line or a blend of two.
+template <class Rows>
+void sdl_scale_rect(const Rows& src, sdl_scaler& s, uint8_t* dst, int pitch, int ox0, int ox1,
+                    int oy0, int oy1) {
+    int held[2] = {-1, -1};  // the picture row in each line
+    auto line_of = [&](int row, int keep) -> const uint32_t* {
+        for (int i = 0; i < 2; i++)
+            if (held[i] == row) return s.line[i].data();
+        int i = held[0] == keep ? 1 : 0;
+        held[i] = row;
+        uint32_t* l = s.line[i].data();
+        const auto* r = src.row(row);
+        for (int ox = ox0; ox < ox1; ox++) {
+            const sdl_tap& t = s.x[size_t(ox)];
+            uint32_t c = src.at(r, t.a);
+            l[ox] = t.w ? sdl_blend(c, src.at(r, t.b), t.w) : c;
+        }
+        return l;
+    };
+    size_t bytes = size_t(ox1 - ox0) * 4;
+    for (int oy = oy0; oy < oy1; oy++) {
+        uint32_t* d = reinterpret_cast<uint32_t*>(dst + size_t(oy - oy0) * pitch);
+        const sdl_tap& ty = s.y[size_t(oy)];
+        const uint32_t* a = line_of(ty.a, -1) + ox0;
+        if (!ty.w) {
+            std::memcpy(d, a, bytes);
+            continue;
+        }
+        const uint32_t* b = line_of(ty.b, ty.a) + ox0;
+        for (int i = 0; i < ox1 - ox0; i++) d[i] = sdl_blend(a[i], b[i], ty.w);
+    }
 }

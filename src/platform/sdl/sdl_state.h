@@ -12,7 +12,7 @@
 
 extern SDL_Window* sdl_window;  // the one window, null until plat_window_open
 // The graphics card's renderer; null where the backend draws into the window's own image
-// (sdl_surface.cpp), and while there is no window.
+// (sdl_draw.cpp), and while there is no window.
 extern SDL_Renderer* sdl_renderer;
 // Set when plat_window_open could not open the window (its reason is on standard error).
 extern bool sdl_window_failed;
@@ -40,20 +40,19 @@ SDL_Renderer* sdl_renderer_create(SDL_Window* window);
 // The streaming textures' pixel layout: 32-bit, 0xXXRRGGBB in memory order of a uint32_t.
 uint32_t sdl_texture_format();
 
-// The window's own image (sdl_surface.cpp): whether it can be had; the display's changed
-// rectangles of the picture (whole: everything, the bars around the picture too) or the
-// console drawn into it, scaled by plat_scaling_mode, and shown. False when it failed.
-bool sdl_surface_ready();
-constexpr int SDL_SURFACE_RECTS = 64;  // changed rectangles a frame may have, at most
-bool sdl_surface_show_display(const uint8_t* pixels, const uint32_t pal[256], const SDL_Rect* rects,
-                              int count, bool whole);
-bool sdl_surface_show_console(const uint32_t* rgb);
+// The picture scaled into the window (sdl_draw.cpp): whether the window can be drawn into;
+// the display's changed rectangles of the picture (whole: everything, the bars around the
+// picture too) or the console drawn, scaled by plat_scaling_mode, and shown (false when that
+// failed); and the renderer's textures given up after the renderer lost them.
+constexpr int SDL_DRAW_RECTS = 64;  // changed rectangles a frame may have, at most
+bool sdl_draw_ready();
+bool sdl_draw_display(const uint8_t* pixels, const uint32_t pal[256], const SDL_Rect* rects,
+                      int count, bool whole);
+bool sdl_draw_console(const uint32_t* rgb);
+void sdl_draw_reset();
 
 // Readies presentation once the window and its renderer (if any) exist.
 bool sdl_present_init();
-// The display's texture while the display is open (nothing to make without a renderer).
-bool sdl_present_open_display();
-void sdl_present_close_display();
 // Reads the refresh rate of the window's display (60 where it is unknown or unlikely).
 void sdl_present_read_refresh();
 // Presents the console (before the display opens) or the display when a frame is due:

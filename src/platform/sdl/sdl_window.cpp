@@ -212,6 +212,7 @@ static void translate(const SDL_Event& e) {
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
+            sdl_draw_reset();
             sdl_present_force();
             break;
         case SDL_QUIT:
