@@ -16,6 +16,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #ifndef TQ_V110
     if (mix_exp < 10 || mix_exp > 12) std::abort();
 #endif
+    // Whatever the bytes, the game gets values it can play with: a worm that moves, volumes
+    // the mixer's tables cover, keys a keyboard gives, a table best first.
+    if (step_delay < 1 || step_delay > 20 || master_volume > 15) std::abort();
+    if (music_volume.load() > 64 || music_volume.load() % 4 || sfx_volume.load() > 64 ||
+        sfx_volume.load() % 4)
+        std::abort();
+    for (uint8_t k : key_map)
+        if (k == 0 || k > 0x7F) std::abort();
+    for (int r = 1; r < HS_RECORDS; r++) {
+        const uint8_t* a = hs_table + (r - 1) * HS_RECORD_SIZE + HS_SCORE_AT;
+        const uint8_t* b = a + HS_RECORD_SIZE;
+        uint32_t sa = a[0] | a[1] << 8 | a[2] << 16 | uint32_t(a[3]) << 24;
+        uint32_t sb = b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24;
+        if (sb > sa || sa > HS_SCORE_MAX) std::abort();
+    }
 
     if (hl_log().size() > (1u << 20)) hl_reset();  // the console log grows with every run
     std::string text(reinterpret_cast<const char*>(data), size);
