@@ -204,7 +204,7 @@ TEST_F(ShellSettings, ValuesTheGameNeverWritesGoBackToTheirDefaults) {
         std::string said = hl_log();
         if (*c.reset) {
             EXPECT_EQ(said, std::string("* tq.cfg held values the game never writes; back to the "
-                                        "defaults: ") +
+                                        "defaults:\n  ") +
                                 c.reset + "\n");
         } else {
             EXPECT_EQ(said, "");
@@ -302,6 +302,13 @@ TEST_F(ShellSettings, AnyContentAndLengthIsRead) {
     EXPECT_GE(mix_exp, 10u);
     EXPECT_LE(mix_exp, 12u);
     EXPECT_STRNE(settings_reset_text(), "");
+    // The whole list, broken between its items into lines that fit the console.
+    hl_reset();
+    settings_read();
+    EXPECT_EQ(hl_log(),
+              "* tq.cfg held values the game never writes; back to the defaults:\n"
+              "  control type, keys, speed, master volume, music volume, effects volume,\n"
+              "  mix buffer, 10 hall-of-fame entries\n");
     write_all("tq.cfg", {});
     settings_read();
     EXPECT_EQ(step_delay, 7);

@@ -50,7 +50,7 @@ uint8_t cmdline_open_set = 0;
 uint8_t cmdline_report = 0;
 
 // Where "tq.cfg" is kept: the current directory until settings_locate says otherwise.
-static std::string settings_dir;  // "" for the current directory
+static std::string settings_dir;              // "" for the current directory
 static std::string settings_name = "tq.cfg";  // settings_dir and tq.cfg
 // Empty until settings_locate: a string set before main would allocate where running out of
 // memory can only abort.
@@ -354,9 +354,21 @@ void settings_read() {
     std::FILE* f = std::fopen(settings_name.c_str(), "rb");
     settings_read_stream(f);
     if (f) std::fclose(f);
-    if (!reset_text.empty())
-        con_printf("* %s held values the game never writes; back to the defaults: %s\n", "tq.cfg",
-                   reset_text.c_str());
+    if (reset_text.empty()) return;
+    // The list under the line, indented, broken between its items to fit the console.
+    std::string text = "* tq.cfg held values the game never writes; back to the defaults:\n";
+    std::string line = " ";
+    for (size_t from = 0; from < reset_text.size();) {
+        size_t end = std::min(reset_text.find(", ", from), reset_text.size());
+        std::string item = reset_text.substr(from, end - from);
+        if (line.size() > 1 && line.size() + item.size() > 74) {
+            text += line + ",\n";
+            line = " ";
+        }
+        line += (line.size() > 1 ? ", " : " ") + item;
+        from = end + 2;
+    }
+    con_print((text + line + "\n").c_str());
 }
 
 const char* settings_reset_text() {
