@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../tools/music.h"
+#include "formats/music.h"
 #include "fuzz_play.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

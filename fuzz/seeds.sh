@@ -18,23 +18,9 @@ names=$("$tool" list "$archive" | awk '{print $1}')
 # libFuzzer copies and hashes every input it keeps, so a run of the whole one is slow.
 seed archive_fuzz
 cp "$archive" "$out/archive_fuzz/tq.rhf"
-command -v python3 >/dev/null 2>&1 && python3 - "$archive" "$out/archive_fuzz/small.rhf" <<'PY'
-import struct, sys
-b = open(sys.argv[1], "rb").read()
-count, data_pos = struct.unpack("<H", b[8:10])[0], struct.unpack("<I", b[12:16])[0]
-keep = []
-for i in range(count):
-    e = b[20 + 48 * i:68 + 48 * i]
-    offset, size = struct.unpack("<I", e[4:8])[0], struct.unpack("<I", e[12:16])[0]
-    if size <= 600 and len(keep) < 16:
-        keep.append((e[16:48], b[data_pos + offset:data_pos + offset + size]))
-head = b"RHF32\0" + struct.pack("<HHHI", 0, len(keep), 48, 20 + 48 * len(keep)) + bytes(4)
-directory, data = b"", b""
-for name, bytes_ in keep:
-    directory += struct.pack("<IIII", 0, len(data), 0, len(bytes_)) + name
-    data += bytes_
-open(sys.argv[2], "wb").write(head + directory + data)
-PY
+small=$("$tool" list "$archive" | awk '$2 <= 600 { print $1 }' | head -n 16)
+# shellcheck disable=SC2086 # the names are words
+"$tool" repack "$archive" "$out/archive_fuzz/small.rhf" $small
 
 # Every image, the big font, the level table.
 seed video_rle_fuzz

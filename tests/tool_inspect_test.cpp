@@ -1,4 +1,4 @@
-// tqtool's look into an archive: list, extract and show, and their refusals.
+// tqtool's look into an archive: list, extract, repack and show, and their refusals.
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -19,6 +19,31 @@ TEST(ToolInspect, ExtractGivesTheEntryBytes) {
     const uint8_t* p = rhf_find_sized("TQ_PAL.COL", &size);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(slurp(dir + "/pal.col"), std::string(reinterpret_cast<const char*>(p), size));
+}
+
+// A repacked archive holds the named entries alone, each with the bytes it had.
+TEST(ToolInspect, RepackKeepsTheNamedEntries) {
+    const std::string dir = fresh_dir();
+    const tool_run r =
+        tqtool(dir, "repack '" + packed_archive() + "' small.rhf TQ_PAL.COL LEVELS.DAT");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string want[2];
+    ASSERT_TRUE(load_archive(packed_archive()));
+    const char* names[2] = {"LEVELS.DAT", "TQ_PAL.COL"};
+    for (int i = 0; i < 2; i++) {
+        uint32_t size = 0;
+        const uint8_t* p = rhf_find_sized(names[i], &size);
+        ASSERT_NE(p, nullptr);
+        want[i].assign(reinterpret_cast<const char*>(p), size);
+    }
+    ASSERT_TRUE(load_archive(dir + "/small.rhf"));
+    EXPECT_EQ(rhf_count, 2);
+    for (int i = 0; i < 2; i++) {
+        uint32_t size = 0;
+        const uint8_t* p = rhf_find_sized(names[i], &size);
+        ASSERT_NE(p, nullptr) << names[i];
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(p), size), want[i]) << names[i];
+    }
 }
 
 // An image comes out as an indexed PNG of its own size in the archive's palette, with the
@@ -117,6 +142,7 @@ TEST(ToolInspect, BadRequestsAreRefused) {
         {"list junk.rhf", "junk.rhf"},
         {"list missing.rhf", "missing.rhf"},
         {"extract " + a + " NO_SUCH.DAT out", "NO_SUCH.DAT"},
+        {"repack " + a + " out TQ_PAL.COL NO_SUCH.DAT", "NO_SUCH.DAT"},
         {"show " + a + " NO_SUCH.HPX out.png", "NO_SUCH.HPX"},
         {"show " + a + " LEVELS.DAT out.png", "not a valid run-length image"},
     };

@@ -1,4 +1,4 @@
-// The modder's look into an archive: "list", "extract" and "show" (one image as an
+// The modder's look into an archive: "list", "extract", "repack" and "show" (one image as an
 // editable indexed PNG, or a labelled contact sheet of them all), through the game's readers.
 #include <algorithm>
 #include <cstdio>
@@ -67,6 +67,32 @@ int run_extract(int argc, char** argv) {
     return 0;
 }
 TQ_TOOL_COMMAND("extract", "extract FILE.rhf NAME OUT", run_extract);
+
+// A smaller archive of some of an archive's entries (the fuzz seeds take one).
+int run_repack(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: tqtool repack FILE.rhf OUT.rhf NAME...\n");
+        return 2;
+    }
+    if (!open_archive(argv[1])) return 1;
+    entry_map picked;
+    for (int i = 3; i < argc; ++i) {
+        uint32_t size = 0;
+        const uint8_t* p = rhf_find_sized(argv[i], &size);
+        if (!p) {
+            std::fprintf(stderr, "tqtool: %s: no entry %s\n", argv[1], argv[i]);
+            return 1;
+        }
+        picked[argv[i]] = std::vector<uint8_t>(p, p + size);
+    }
+    std::string err;
+    if (!rhf_write(argv[2], picked, err)) {
+        std::fprintf(stderr, "tqtool: %s\n", err.c_str());
+        return 1;
+    }
+    return 0;
+}
+TQ_TOOL_COMMAND("repack", "repack FILE.rhf OUT.rhf NAME...", run_repack);
 
 // The archive's palette in 8-bit levels, as the game shows it (level x 4).
 bool archive_palette(const char* path, std::vector<uint8_t>& rgb) {

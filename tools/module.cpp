@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "content.h"
-#include "music.h"
+#include "formats/music.h"
 
 namespace fs = std::filesystem;
 

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "content.h"
+#include "formats/rhf_out.h"
 #include "platform/headless/headless.h"
 #include "video/text.h"
 #include "video/video.h"
@@ -40,32 +41,13 @@ void put_image(entry_map& out, const std::string& name, const image8& img) {
     out[name + ".HPX"] = hpx_encode(img);
 }
 
-namespace {
-
-void put32(std::vector<uint8_t>& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-void put16(std::vector<uint8_t>& b, uint32_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
-}  // namespace
-
 bool rhf_write(const std::string& path, const entry_map& entries, std::string& err) {
     if (entries.empty() || entries.size() > 0xFFFF) {
         err = path + ": an archive holds 1 to 65535 entries";
         return false;
     }
-    std::vector<uint8_t> b;
-    const uint32_t dir_size = uint32_t(entries.size()) * 48;
-    b.insert(b.end(), {'R', 'H', 'F', '3', '2', 0});
-    put16(b, 0);
-    put16(b, uint32_t(entries.size()));
-    put16(b, 48);
-    put32(b, 20 + dir_size);
-    put32(b, 0);
-    uint64_t offset = 0;
+    std::vector<rhf_item> items;
+    uint64_t total = 0;
     for (const auto& [name, data] : entries) {
         if (name.empty() || name.size() > 31) {
             err = "entry '" + name + "': names are 1 to 31 characters";
@@ -76,20 +58,14 @@ bool rhf_write(const std::string& path, const entry_map& entries, std::string& e
             err = "entry " + name + " is empty";
             return false;
         }
-        put32(b, 0);
-        put32(b, uint32_t(offset));
-        put32(b, 0);
-        put32(b, uint32_t(data.size()));
-        char field[32] = {};
-        std::memcpy(field, name.data(), name.size());
-        b.insert(b.end(), field, field + 32);
-        offset += data.size();
-        if (offset > 0xFFFFFFF0u) {
+        total += data.size();
+        if (total > 0xFFFFFFF0u) {
             err = path + ": archive data too large";
             return false;
         }
+        items.push_back({name, data});
     }
-    for (const auto& e : entries) b.insert(b.end(), e.second.begin(), e.second.end());
+    const std::vector<uint8_t> b = rhf_bytes(items);
     const std::string tmp = path + ".tmp";
     if (!file_write(tmp, b)) {
         std::error_code ec;

@@ -1,4 +1,4 @@
-// A small writer of "RHF32" archives for test fixtures.
+// "RHF32" archives for test fixtures.
 #include "support/rhf_writer.h"
 
 #include <cstdio>
@@ -16,25 +16,7 @@ void rhf_put32(std::vector<uint8_t>& bytes, uint32_t at, uint32_t v) {
 }
 
 std::vector<uint8_t> rhf_build(const std::vector<rhf_fixture_entry>& entries) {
-    uint32_t n = static_cast<uint32_t>(entries.size());
-    uint32_t data_pos = RHF_HEADER_SIZE + RHF_DIR_ENTRY_SIZE * n;
-    std::vector<uint8_t> out(data_pos, 0);
-    std::memcpy(out.data(), "RHF32", 6);
-    rhf_put16(out, 6, 1);
-    rhf_put16(out, 8, static_cast<uint16_t>(n));
-    rhf_put16(out, 10, RHF_DIR_ENTRY_SIZE);
-    rhf_put32(out, 12, data_pos);
-    uint32_t offset = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const rhf_fixture_entry& e = entries[i];
-        uint32_t rec = rhf_dir_record(i);
-        rhf_put32(out, rec + 4, offset);
-        rhf_put32(out, rec + 12, static_cast<uint32_t>(e.data.size()));
-        std::memcpy(&out[rec + 16], e.name.data(), e.name.size() < 31 ? e.name.size() : 31);
-        offset += static_cast<uint32_t>(e.data.size());
-    }
-    for (const rhf_fixture_entry& e : entries) out.insert(out.end(), e.data.begin(), e.data.end());
-    return out;
+    return rhf_bytes(entries);
 }
 
 bool rhf_write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {

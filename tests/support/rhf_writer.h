@@ -1,5 +1,5 @@
-// A small writer of "RHF32" archives for test fixtures: entries packed in order from
-// data offset 0, with the header and directory laid out as the game reads them.
+// "RHF32" archives for test fixtures, written by the tools' own writer (formats/rhf_out.h):
+// entries packed in order from data offset 0, as the game reads them.
 // Tests that need a damaged archive build a good one and patch its bytes.
 #pragma once
 
@@ -7,13 +7,9 @@
 #include <string>
 #include <vector>
 
-struct rhf_fixture_entry {
-    std::string name;           // at most 31 characters
-    std::vector<uint8_t> data;  // stored as given (an empty entry cannot be loaded)
-};
+#include "formats/rhf_out.h"
 
-constexpr uint32_t RHF_HEADER_SIZE = 20;
-constexpr uint32_t RHF_DIR_ENTRY_SIZE = 48;
+using rhf_fixture_entry = rhf_item;
 
 // The archive's bytes: header, directory, data area right after the directory.
 std::vector<uint8_t> rhf_build(const std::vector<rhf_fixture_entry>& entries);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "music.h"
+#include "formats/music.h"
 
 namespace {
 
@@ -13,7 +13,9 @@ constexpr int MOD_SAMPLES = 31;
 constexpr int FIRST_SLOT = 32;
 constexpr size_t HEADER = 1084;  // title, 31 sample headers, order list, signature
 
-uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+uint16_t be16(const uint8_t* p) {
+    return uint16_t(p[0] << 8 | p[1]);
+}
 
 // Our period of each note, octave 1..8 (C-1 is 13696, B-8 is 56).
 int nearest_note(int mod_period) {
@@ -60,7 +62,8 @@ bool mod_import(const uint8_t* data, size_t size, std::vector<uint8_t>& module, 
     if (!known) {
         std::string shown;
         for (int i = 0; i < 4; ++i) shown += sig[i] >= 32 && sig[i] < 127 ? char(sig[i]) : '?';
-        err = "signature '" + shown + "' is not a 4-channel, 31-sample module (M.K., M!K!, FLT4, 4CHN)";
+        err = "signature '" + shown +
+              "' is not a 4-channel, 31-sample module (M.K., M!K!, FLT4, 4CHN)";
         return false;
     }
     const int song_len = data[950];
@@ -73,14 +76,15 @@ bool mod_import(const uint8_t* data, size_t size, std::vector<uint8_t>& module, 
     for (int i = 0; i < 128; ++i) patterns = std::max(patterns, orders[i] + 1);
     for (int i = 0; i < song_len; ++i)
         if (orders[i] > 63) {
-            err = "order entry " + std::to_string(i) + " names pattern " + std::to_string(orders[i]) +
-                  ": the game holds patterns 0..63";
+            err = "order entry " + std::to_string(i) + " names pattern " +
+                  std::to_string(orders[i]) + ": the game holds patterns 0..63";
             return false;
         }
     const size_t pattern_bytes = size_t(patterns) * 1024;
     if (HEADER + pattern_bytes > size) {
         err = "truncated: " + std::to_string(patterns) + " patterns need " +
-              std::to_string(HEADER + pattern_bytes) + " bytes, the file has " + std::to_string(size);
+              std::to_string(HEADER + pattern_bytes) + " bytes, the file has " +
+              std::to_string(size);
         return false;
     }
     // Samples.
@@ -113,7 +117,8 @@ bool mod_import(const uint8_t* data, size_t size, std::vector<uint8_t>& module, 
     tkm_put_begin(module);
     tkm_put_tempo(module, 125);
     tkm_put_speed(module, 6);
-    for (int s = 0; s < MOD_SAMPLES; ++s) tkm_put_instrument(module, uint8_t(FIRST_SLOT + s), insts[s], true);
+    for (int s = 0; s < MOD_SAMPLES; ++s)
+        tkm_put_instrument(module, uint8_t(FIRST_SLOT + s), insts[s], true);
     int used_len = std::min(song_len, 64);
     if (song_len > 64)
         warning = "only the first 64 of " + std::to_string(song_len) + " order entries fit";
@@ -129,7 +134,8 @@ bool mod_import(const uint8_t* data, size_t size, std::vector<uint8_t>& module, 
         std::vector<uint8_t> packed;
         for (int r = 0; r < 64; ++r) {
             for (int c = 0; c < 4; ++c) {
-                const uint8_t* cell = data + HEADER + size_t(p) * 1024 + size_t(r) * 16 + size_t(c) * 4;
+                const uint8_t* cell =
+                    data + HEADER + size_t(p) * 1024 + size_t(r) * 16 + size_t(c) * 4;
                 const int sample = (cell[0] & 0xF0) | (cell[2] >> 4);
                 const int period = (cell[0] & 0x0F) << 8 | cell[1];
                 const int fx = cell[2] & 0x0F, x = cell[3], hi = x >> 4, lo = x & 15;
@@ -149,19 +155,37 @@ bool mod_import(const uint8_t* data, size_t size, std::vector<uint8_t>& module, 
                     case 0x0:
                         if (x) ++dropped;  // arpeggio
                         break;
-                    case 0x1: if (x) e.command = 6, e.info = slide_info(x, rate); break;
-                    case 0x2: if (x) e.command = 5, e.info = slide_info(x, rate); break;
+                    case 0x1:
+                        if (x) e.command = 6, e.info = slide_info(x, rate);
+                        break;
+                    case 0x2:
+                        if (x) e.command = 5, e.info = slide_info(x, rate);
+                        break;
                     case 0x3:
                         e.command = 7;
-                        e.info = x ? uint8_t(std::clamp<long>(std::lround(x * 256.0 / std::max<int>(1, slide_unit(rate))), 1, 255)) : 0;
+                        e.info =
+                            x ? uint8_t(std::clamp<long>(
+                                    std::lround(x * 256.0 / std::max<int>(1, slide_unit(rate))), 1,
+                                    255))
+                              : 0;
                         break;
-                    case 0x4: e.command = 8, e.info = uint8_t(x); break;
-                    case 0x5: e.command = 7, e.info = 0, ++dropped; break;  // its volume slide
-                    case 0x6: e.command = 8, e.info = 0, ++dropped; break;
-                    case 0x9: e.command = 15, e.info = uint8_t(x); break;
+                    case 0x4:
+                        e.command = 8, e.info = uint8_t(x);
+                        break;
+                    case 0x5:
+                        e.command = 7, e.info = 0, ++dropped;
+                        break;  // its volume slide
+                    case 0x6:
+                        e.command = 8, e.info = 0, ++dropped;
+                        break;
+                    case 0x9:
+                        e.command = 15, e.info = uint8_t(x);
+                        break;
                     case 0xA:
-                        if (hi) e.command = 4, e.info = uint8_t(hi << 4);
-                        else if (lo) e.command = 4, e.info = uint8_t(lo);
+                        if (hi)
+                            e.command = 4, e.info = uint8_t(hi << 4);
+                        else if (lo)
+                            e.command = 4, e.info = uint8_t(lo);
                         break;
                     case 0xB: {
                         const int target = x < used_len ? x : 0;
@@ -169,7 +193,9 @@ bool mod_import(const uint8_t* data, size_t size, std::vector<uint8_t>& module, 
                         e.info = uint8_t(target == 0 ? used_len - 1 : target - 1);
                         break;
                     }
-                    case 0xC: e.volume = std::min(x, 64); break;
+                    case 0xC:
+                        e.volume = std::min(x, 64);
+                        break;
                     case 0xD:
                         e.command = 3, e.info = 0;
                         if (x) ++dropped;  // the row to break to
@@ -177,7 +203,8 @@ bool mod_import(const uint8_t* data, size_t size, std::vector<uint8_t>& module, 
                     case 0xE:
                         if ((hi == 0xA || hi == 0xB) && lo) {
                             // Fine volume slide: spread over the row's ticks.
-                            const int per_tick = std::clamp((lo + std::max(1, speed - 1) / 2) / std::max(1, speed - 1), 1, 15);
+                            const int per_tick = std::clamp(
+                                (lo + std::max(1, speed - 1) / 2) / std::max(1, speed - 1), 1, 15);
                             e.command = 4;
                             e.info = uint8_t(hi == 0xA ? per_tick << 4 : per_tick);
                         } else if (hi == 0xC && lo == 0) {

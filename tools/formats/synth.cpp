@@ -9,7 +9,7 @@
 #include <numbers>
 #include <sstream>
 
-#include "music.h"
+#include "formats/music.h"
 
 namespace {
 

@@ -27,7 +27,8 @@ void tkm_put_begin(std::vector<uint8_t>& m);
 void tkm_put_tempo(std::vector<uint8_t>& m, uint8_t tempo);
 void tkm_put_speed(std::vector<uint8_t>& m, uint8_t speed);
 // An "I" chunk (header and sample) or, with_sample false, an "F" chunk (header only).
-void tkm_put_instrument(std::vector<uint8_t>& m, uint8_t slot, const tkm_inst& in, bool with_sample);
+void tkm_put_instrument(std::vector<uint8_t>& m, uint8_t slot, const tkm_inst& in,
+                        bool with_sample);
 void tkm_put_order(std::vector<uint8_t>& m, const std::vector<uint8_t>& order);
 void tkm_put_pattern(std::vector<uint8_t>& m, uint8_t number, const std::vector<uint8_t>& packed);
 void tkm_put_end(std::vector<uint8_t>& m);

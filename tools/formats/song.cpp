@@ -7,7 +7,7 @@
 #include <cstring>
 #include <set>
 
-#include "music.h"
+#include "formats/music.h"
 
 namespace {
 
@@ -135,7 +135,8 @@ struct compiler {
             if (w.size() < 4) return fail(w[0].col, "SAMPLE SLOT NAME RECIPE...");
             if (!parse_uint(w[1].text, 0, 63, slot)) return fail(w[1].col, "slot must be 0..63");
             for (const auto& [n, e] : own.by_name)
-                if (e.slot == slot) return fail(w[1].col, "slot " + w[1].text + " already holds " + n);
+                if (e.slot == slot)
+                    return fail(w[1].col, "slot " + w[1].text + " already holds " + n);
             // Songs only re-parameterise the library's slots; a sample of their own there
             // would change every later song that plays that slot.
             if (library)
@@ -143,7 +144,8 @@ struct compiler {
                     if (e.slot == slot)
                         return fail(w[1].col, "slot " + w[1].text + " holds the library's " + n +
                                                   ": a song's own sample takes a free slot");
-            if (own.by_name.count(w[2].text)) return fail(w[2].col, "sample " + w[2].text + " defined twice");
+            if (own.by_name.count(w[2].text))
+                return fail(w[2].col, "sample " + w[2].text + " defined twice");
             tkm_inst in;
             std::string why;
             int col = 1;
@@ -155,9 +157,12 @@ struct compiler {
         }
         if (k == "INST") {
             int num, vol = -1;
-            if (w.size() != 3 && w.size() != 4) return fail(w[0].col, "INST NUMBER SAMPLE [VOLUME]");
-            if (!parse_uint(w[1].text, 1, 64, num)) return fail(w[1].col, "instrument number must be 1..64");
-            if (insts.count(num)) return fail(w[1].col, "instrument " + w[1].text + " defined twice");
+            if (w.size() != 3 && w.size() != 4)
+                return fail(w[0].col, "INST NUMBER SAMPLE [VOLUME]");
+            if (!parse_uint(w[1].text, 1, 64, num))
+                return fail(w[1].col, "instrument number must be 1..64");
+            if (insts.count(num))
+                return fail(w[1].col, "instrument " + w[1].text + " defined twice");
             const tkm_library::entry* e = find_sample(w[2].text);
             if (!e)
                 return fail(w[2].col, "no sample named " + w[2].text +
@@ -169,7 +174,8 @@ struct compiler {
             inst_ref r{e->slot, e->inst};
             if (vol >= 0) r.inst.volume = uint8_t(vol);
             for (const auto& [n, other] : insts)
-                if (other.inst.data.size() && other.slot == r.slot && other.inst.volume != r.inst.volume)
+                if (other.inst.data.size() && other.slot == r.slot &&
+                    other.inst.volume != r.inst.volume)
                     return fail(w[2].col, "instruments " + std::to_string(n) + " and " + w[1].text +
                                               " share a sample slot but not its volume");
             insts[num] = r;
@@ -179,8 +185,10 @@ struct compiler {
             if (order.empty()) order_line = line_no, order_col = w[0].col;
             for (size_t i = 1; i < w.size(); ++i) {
                 int p;
-                if (!parse_uint(w[i].text, 0, 63, p)) return fail(w[i].col, "pattern number must be 0..63");
-                if (order.size() >= 64) return fail(w[i].col, "the order list holds 64 entries at most");
+                if (!parse_uint(w[i].text, 0, 63, p))
+                    return fail(w[i].col, "pattern number must be 0..63");
+                if (order.size() >= 64)
+                    return fail(w[i].col, "the order list holds 64 entries at most");
                 order.push_back(p);
             }
             return true;
@@ -202,7 +210,8 @@ struct compiler {
     }
 
     // One cell: note, instrument, volume and command words, each optional, in that order.
-    bool cell(const std::string& line, size_t from, size_t to, int channel, std::vector<uint8_t>& row) {
+    bool cell(const std::string& line, size_t from, size_t to, int channel,
+              std::vector<uint8_t>& row) {
         tkm_event e;
         e.channel = uint8_t(channel);
         int stage = 0;
@@ -223,10 +232,12 @@ struct compiler {
                 kind = 4;
             else
                 return fail(col, "'" + s + "' is not a note, instrument, volume or command");
-            if (kind <= stage) return fail(col, "'" + s + "' out of place: a cell is NOTE INST VOLUME COMMAND");
+            if (kind <= stage)
+                return fail(col, "'" + s + "' out of place: a cell is NOTE INST VOLUME COMMAND");
             stage = kind;
             if (kind == 1 && !parse_note(s, e.note))
-                return fail(col, "bad note '" + s + "' (C-1..B-8, C#4, ^^^ cut; C-0 cannot be written)");
+                return fail(col,
+                            "bad note '" + s + "' (C-1..B-8, C#4, ^^^ cut; C-0 cannot be written)");
             if (kind == 2) {
                 int n;
                 if (!parse_uint(s, 1, 64, n) || !insts.count(n))
@@ -258,7 +269,8 @@ struct compiler {
         if (!p) return fail(col, std::string("unknown command letter '") + s[0] + "' (A..H, O, T)");
         e.command = numbers[p - letters];
         if (s[0] == 'A' && (x < 1 || x > 47)) return fail(col, "speed A01..A2F (1..47)");
-        if (s[0] == 'C' && x != 0) return fail(col, "a pattern break always continues at row 0: write C00");
+        if (s[0] == 'C' && x != 0)
+            return fail(col, "a pattern break always continues at row 0: write C00");
         if (s[0] == 'B') jumps.push_back({x, line_no * 1000 + col});
         if ((s[0] == 'E' || s[0] == 'F') && last_inst[channel]) {
             // The player keeps a slide's amount in 8 signed bits; a larger one turns round.
@@ -266,8 +278,10 @@ struct compiler {
             const uint32_t unit = uint32_t((uint64_t(in.base_rate) * 1116822375ull) >> 35) & 0xFFF;
             const int8_t amount = int8_t(uint8_t((unit * x) >> 6));
             if (x && amount <= 0)
-                return fail(col, "slide " + s + " is too fast for the channel's instrument (keep "
-                                     "it below " + std::to_string(127 * 64 / std::max(1u, unit) + 1) + ")");
+                return fail(col, "slide " + s +
+                                     " is too fast for the channel's instrument (keep "
+                                     "it below " +
+                                     std::to_string(127 * 64 / std::max(1u, unit) + 1) + ")");
         }
         return true;
     }
@@ -280,7 +294,8 @@ struct compiler {
         while (!num.empty() && (num.back() == ' ' || num.back() == '\t')) num.pop_back();
         num.erase(0, num.find_first_not_of(" \t"));
         if (!parse_uint(num, 0, 63, n) || n != cur_rows)
-            return fail(w[0].col, "row number " + num + " where row " + std::to_string(cur_rows) + " belongs");
+            return fail(w[0].col, "row number " + num + " where row " + std::to_string(cur_rows) +
+                                      " belongs");
         if (bar == std::string::npos) return fail(w[0].col, "a row is NN | cell | cell ...");
         std::vector<size_t> bars;
         for (size_t i = bar; i < line.size(); ++i)
@@ -295,12 +310,15 @@ struct compiler {
             const size_t to = i + 1 < bars.size() ? std::min(bars[i + 1], end) : end;
             cells.push_back({bars[i] + 1, to});
         }
-        if (!cells.empty() && split_words(line.substr(cells.back().first, cells.back().second - cells.back().first)).empty() &&
+        if (!cells.empty() &&
+            split_words(line.substr(cells.back().first, cells.back().second - cells.back().first))
+                .empty() &&
             int(cells.size()) == channels + 1)
             cells.pop_back();
         if (int(cells.size()) != channels)
-            return fail(int(bar) + 1, "row has " + std::to_string(cells.size()) + " cells, the song has " +
-                                          std::to_string(channels) + " channels");
+            return fail(int(bar) + 1, "row has " + std::to_string(cells.size()) +
+                                          " cells, the song has " + std::to_string(channels) +
+                                          " channels");
         std::vector<uint8_t> row;
         for (int c = 0; c < channels; ++c)
             if (!cell(line, cells[size_t(c)].first, cells[size_t(c)].second, c, row)) return false;
@@ -366,7 +384,8 @@ struct compiler {
                     if (c & 0x80) {
                         if (data[i] == 2) {
                             const int target = data[i + 1];
-                            if (target >= int(order.size()) || (target == 0 && order.size() >= 64)) {
+                            if (target >= int(order.size()) ||
+                                (target == 0 && order.size() >= 64)) {
                                 for (const auto& [t, where] : jumps)
                                     if (t == target) line_no = where / 1000;
                                 return fail(1, "jump to order entry " + std::to_string(target) +
@@ -379,7 +398,8 @@ struct compiler {
                 }
                 ++i;
             }
-            if (data.size() > 0xFFFF) return fail(1, "pattern " + std::to_string(num) + " too large");
+            if (data.size() > 0xFFFF)
+                return fail(1, "pattern " + std::to_string(num) + " too large");
             tkm_put_pattern(module, uint8_t(num), data);
         }
         tkm_put_end(module);
@@ -401,4 +421,3 @@ bool song_compile(const std::string& path, const std::string& text, const tkm_li
     if (samples_out) *samples_out = c.own;
     return true;
 }
-
