@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frontend/menu.h"
+#include "platform/common/plat_win32.h"
 #include "tool.h"
 
 std::vector<tool_command>& tool_commands() {
@@ -27,6 +28,9 @@ static void usage() {
 }
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    plat_win_console_utf8();  // names and texts are printed as UTF-8
+#endif
     if (argc < 2 || !std::strcmp(argv[1], "help") || !std::strcmp(argv[1], "--help")) {
         usage();
         return argc < 2 ? 2 : 0;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -134,7 +135,21 @@ void archive_fatal(const char* text, const char* why) {
     fatal_error_why(report.c_str(), line.c_str());
 }
 
-// -h/--help and --version: what a Linux program answers on standard output, at once.
+// printf into a string of the length it needs.
+__attribute__((format(printf, 1, 2))) static std::string app_format(const char* fmt, ...) {
+    va_list args, again;
+    va_start(args, fmt);
+    va_copy(again, args);
+    int n = std::vsnprintf(nullptr, 0, fmt, args);
+    va_end(args);
+    std::string out(n > 0 ? size_t(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(out.data(), out.size() + 1, fmt, again);
+    va_end(again);
+    return out;
+}
+
+// -h/--help and --version, answered at once: on standard output (on Windows without a
+// console, in a message box).
 static void app_info(uint8_t info) {
 #ifdef TQ_V110
     const char* program = "tqworm110";
@@ -142,7 +157,7 @@ static void app_info(uint8_t info) {
     const char* program = "tqworm";
 #endif
     if (info == CMDLINE_VERSION) {
-        std::printf("%s\n", menu_version);
+        plat_info_text((std::string(menu_version) + "\n").c_str());
         return;
     }
     uint8_t place = ARCHIVE_MISSING;
@@ -155,7 +170,7 @@ static void app_info(uint8_t info) {
 #else
     const char* manual = "The manual: man 6 tqworm (in the source tree: man -l dist/tqworm.6)\n";
 #endif
-    std::printf(
+    std::string text = app_format(
         "usage: %s [-nosound] [-file LEVELS.TXT] [-replay GAME.tqr] [-open FILE]\n"
         "       [-integer | -stretch] [-h | --help] [--version]\n"
         "TORQUAL RUDO VODEDOVEV %s: steer a worm over the faces of boxes, eat the charges\n"
@@ -194,6 +209,7 @@ static void app_info(uint8_t info) {
         "\n"
         "%s",
         program, menu_version, archive.c_str(), settings.c_str(), settings_reason(), manual);
+    plat_info_text(text.c_str());
 }
 
 // Prepares the mixer in any case; opens the device, loads the instrument library and sets

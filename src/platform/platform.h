@@ -183,5 +183,10 @@ size_t plat_deflate(const uint8_t* in, size_t n, uint8_t* out, size_t cap);
 // OPTIONAL (default: zlib). A whole zlib stream inflated into out: 1 with *got bytes; 0 when
 // it is damaged, cut short or followed by other bytes; 2 when it holds more than cap bytes.
 int plat_inflate(const uint8_t* in, size_t n, uint8_t* out, size_t cap, size_t* got);
+// The answer to --help or --version, UTF-8 text: on standard output; from a Windows program
+// that has no standard output and no console to show it in (started from Explorer or a
+// shortcut), in a message box. Defined once for every backend, in
+// platform/common/plat_info_text.cpp.
+void plat_info_text(const char* text);
 // Ends the process (captures are flushed first).
 [[noreturn]] void plat_exit(int code);

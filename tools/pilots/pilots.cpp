@@ -17,6 +17,7 @@
 #include "harness/autopilot.h"
 #include "harness/harness.h"
 #include "harness/routes.h"
+#include "platform/common/plat_win32.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "render/build.h"
@@ -281,6 +282,9 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    plat_win_console_utf8();  // names and texts are printed as UTF-8
+#endif
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     std::string archive = ec ? std::string("tq.rhf") : (exe.parent_path() / "tq.rhf").string();

@@ -34,45 +34,50 @@ std::string plat_win_exe_path() {
     }
 }
 
-// Where standard output goes when there is no console to show it in.
-static std::FILE* boxed_output = nullptr;
-
-// At the end of the run: whatever was written on standard output, in a message box.
-static void show_boxed_output() {
-    std::fflush(stdout);
-    std::string text;
-    char block[4096];
-    std::rewind(boxed_output);
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, boxed_output)) > 0) text.append(block, n);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    if (text.empty()) return;
-    std::wstring title = L"tqworm";
-    MessageBoxW(nullptr, wide_from_utf8(text).c_str(), title.c_str(), MB_OK | MB_ICONINFORMATION);
-}
-
 static bool handle_usable(DWORD which) {
     HANDLE h = GetStdHandle(which);
     return h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
 }
 
+// The code page the console had before plat_win_console_utf8 changed it (0: unchanged).
+static UINT console_cp_before = 0;
+
+static void console_cp_restore() {
+    if (console_cp_before) SetConsoleOutputCP(console_cp_before);
+}
+
+void plat_win_console_utf8() {
+    UINT cp = GetConsoleOutputCP();  // 0 without a console: nothing to change
+    if (cp == 0 || cp == CP_UTF8 || console_cp_before) return;
+    if (!SetConsoleOutputCP(CP_UTF8)) return;
+    console_cp_before = cp;
+    std::atexit(console_cp_restore);
+}
+
 void plat_win_console_attach() {
-    // The console's own text is shown as UTF-8, the program's code page.
     bool out_ok = handle_usable(STD_OUTPUT_HANDLE), err_ok = handle_usable(STD_ERROR_HANDLE);
     if (out_ok && err_ok) return;
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-        SetConsoleOutputCP(CP_UTF8);
+        plat_win_console_utf8();
         if (!out_ok) (void)std::freopen("CONOUT$", "w", stdout);
         if (!err_ok) (void)std::freopen("CONOUT$", "w", stderr);
-        return;
     }
-    if (!out_ok) {
-        // A temporary file that goes away by itself, read back at the end of the run.
-        boxed_output = std::tmpfile();
-        if (boxed_output && _dup2(_fileno(boxed_output), _fileno(stdout)) == 0) {
-            std::setvbuf(stdout, nullptr, _IOFBF, 4096);
-            std::atexit(show_boxed_output);
+}
+
+bool plat_win_info_box(const char* text) {
+    // Started without a console or any standard handle, the C runtime's stdout has no
+    // descriptor (-2): what is written there is lost.
+    int fd = _fileno(stdout);
+    if (fd >= 0 && _get_osfhandle(fd) != -1) return false;
+    std::string shown = text;
+    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
+    if (const char* copy = std::getenv("TQ_INFO_BOX_COPY")) {
+        if (std::FILE* f = std::fopen(copy, "wb")) {
+            std::fwrite(shown.data(), 1, shown.size(), f);
+            std::fclose(f);
         }
     }
+    MessageBoxW(nullptr, wide_from_utf8(shown).c_str(), L"tqworm", MB_OK | MB_ICONINFORMATION);
+    return true;
 }
 #endif

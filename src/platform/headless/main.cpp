@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "platform/common/plat_common.h"
+#include "platform/common/plat_win32.h"
 #include "platform/headless/headless.h"
 #include "shell/replay.h"
 
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
 }
 
 static int hl_main(int argc, char** argv) {
+#ifdef _WIN32
+    plat_win_console_utf8();  // names and texts are printed as UTF-8
+#endif
     std::vector<const char*> game{argv[0]};
     std::string script;
     std::string replay;
