@@ -697,41 +697,48 @@ async function showPattern(p) {
 }
 
 // The widths of the pattern's columns (or heights of its rows) in screen pixels, from a
-// screenshot: runs of light and dark along a line through it, less the two at its ends.
+// screenshot: runs of light and dark along a line through it, less the two at its ends;
+// and how crisp the line is: the mean distance of its pixels from mid-grey, 1 for black
+// and white alone (nearest neighbour), about 0.5 for plain smooth scaling, 0.72 to 0.83
+// when only the edges between two picture pixels are blended.
 function runs(png, l, across) {
   const k = l.dpr, c = l.canvas;
   const sx = c.width / 640, sy = c.height / 480;
-  const light = (x, y) => {
+  const level = (x, y) => {
     const i = (y * png.width + x) * 4;
-    return png.data[i] + png.data[i + 1] + png.data[i + 2] > 3 * 128;
+    return (png.data[i] + png.data[i + 1] + png.data[i + 2]) / (3 * 255);
   };
   const line = [];
   if (across) {
     const y = Math.round((c.top + 120 * sy) * k);
     for (let x = Math.round((c.left + 101 * sx) * k); x < Math.round((c.left + 539 * sx) * k); x++)
-      line.push(light(x, y));
+      line.push(level(x, y));
   } else {
     const x = Math.round((c.left + 320 * sx) * k);
     for (let y = Math.round((c.top + 151 * sy) * k); y < Math.round((c.top + 189 * sy) * k); y++)
-      line.push(light(x, y));
+      line.push(level(x, y));
   }
   const out = [];
   let n = 1;
   for (let i = 1; i < line.length; i++) {
-    if (line[i] === line[i - 1]) {
+    if ((line[i] > 0.5) === (line[i - 1] > 0.5)) {
       n++;
     } else {
       out.push(n);
       n = 1;
     }
   }
-  return out.slice(1);  // the first run starts mid-pixel; the last one never ends
+  out.shift();  // the first run starts mid-pixel; the last one never ends
+  out.crisp = line.reduce((a, v) => a + Math.abs(v - 0.5) * 2, 0) / line.length;
+  return out;
 }
 
-// Viewports of the usual laptops and desktops, and phones upright and sideways (at three
-// screen pixels to a CSS pixel, as phones have them); then the page's other choices.
+// Viewports of the usual laptops and desktops (also a 1920 x 1080 screen at 125 % and at
+// 150 %), and phones upright and sideways (at three screen pixels to a CSS pixel, as
+// phones have them); then the page's other choices.
 const VIEWS = [
   {w: 1280, h: 800}, {w: 1366, h: 768}, {w: 1920, h: 960},
+  {w: 1536, h: 864, dpr: 1.25}, {w: 1280, h: 720, dpr: 1.5},
   {w: 390, h: 844, phone: true}, {w: 844, h: 390, phone: true}, {w: 360, h: 740, phone: true},
   // Whole steps only: the sizes of old (the largest whole multiple that fits the room).
   {w: 1366, h: 768, mode: 'whole', size: [640, 480]},
@@ -744,9 +751,9 @@ test('the picture fills the window at 4:3 with even pixels; phones keep the butt
      'or under it, each with its glyph', async (t) => {
   if (skipReason) return t.skip(skipReason);
   for (const v of VIEWS) {
-    const name = `${v.w}x${v.h}${v.mode ? '-' + v.mode : ''}`;
+    const name = `${v.w}x${v.h}${v.dpr ? '@' + v.dpr : ''}${v.mode ? '-' + v.mode : ''}`;
     const ctx = await browser.newContext({
-      viewport: {width: v.w, height: v.h},
+      viewport: {width: v.w, height: v.h}, deviceScaleFactor: v.dpr || 1,
       ...(v.phone ? {hasTouch: true, isMobile: true, deviceScaleFactor: 3} : {})});
     if (v.mode) await ctx.addInitScript(`localStorage.setItem('tqworm-scale', '${v.mode}')`);
     const p = await ctx.newPage();
@@ -765,13 +772,14 @@ test('the picture fills the window at 4:3 with even pixels; phones keep the butt
                 `(${(100 * l.canvas.height / l.vh).toFixed(1)} % of the height, ` +
                 `${(100 * l.canvas.width / l.vw).toFixed(1)} % of the width), ` +
                 `${dw} x ${dh} screen px; columns ${Math.min(...cols)}..${Math.max(...cols)}, ` +
-                `rows ${Math.min(...rows)}..${Math.max(...rows)} screen px`);
+                `rows ${Math.min(...rows)}..${Math.max(...rows)} screen px; crispness ` +
+                `${cols.crisp.toFixed(2)} across, ${rows.crisp.toFixed(2)} down`);
     const what = `${name}: ${JSON.stringify(l.canvas)}`;
     if (v.mode === 'stretch') {
       assert.ok(Math.abs(l.canvas.width - l.box.width) <= 1 &&
                 Math.abs(l.canvas.height - l.box.height) <= 1, `stretched over the room: ${what}`);
     } else {
-      assert.ok(Math.abs(dw * 3 - dh * 4) <= 4, `4:3: ${what}`);
+      assert.ok(Math.abs(dw / dh - 4 / 3) < 0.01, `4:3: ${what}`);
       if (v.size) assert.deepStrictEqual([l.canvas.width, l.canvas.height], v.size, what);
       else assert.ok(fill >= 0.9, `fills ${(100 * fill).toFixed(1)} %: ${what}`);
     }
@@ -780,6 +788,8 @@ test('the picture fills the window at 4:3 with even pixels; phones keep the butt
         Math.abs(list.reduce((a, b) => a + b, 0) / list.length - scale) < 0.15;
     assert.ok(even(cols, dw / 640), `${name}: columns ${cols.join(' ')}`);
     assert.ok(even(rows, dh / 480), `${name}: rows ${rows.join(' ')}`);
+    assert.ok(cols.crisp >= 0.65 && rows.crisp >= 0.65,
+              `${name}: sharp pixels (${cols.crisp}, ${rows.crisp})`);
     assert.ok(insideView(l), `${name}: everything on the screen ${JSON.stringify(l)}`);
     assert.ok(await p.evaluate(() => document.documentElement.scrollHeight <= innerHeight &&
                                      document.documentElement.scrollWidth <= innerWidth),

@@ -14,6 +14,7 @@ mergeInto(LibraryManager.library, {
     up: null,          // the picture scaled up by a whole number (upScale), and its context
     upContext: null,
     upScale: 0,
+    direct: false,     // the canvas is upScale times the picture: drawn without the step down
     POST_BYTES: 2048,  // sound goes to the worklet in messages of at least this much
     image: null,       // the ImageData over the program's RGBA frame, and where it lies
     imageBuffer: null,
@@ -50,12 +51,19 @@ mergeInto(LibraryManager.library, {
         w = 640 * s;
         h = 480 * s;
       }
+      // Sizes and places in steps of m CSS pixels, m the fewest that make whole screen
+      // pixels (1 where the ratio is whole, 2 at 1.5): the browser then shows the canvas
+      // as it is, without scaling it once more.
       var dpr = window.devicePixelRatio || 1;
-      var dw = Math.max(1, Math.round(w * dpr)), dh = Math.max(1, Math.round(h * dpr));
-      c.style.width = dw / dpr + 'px';
-      c.style.height = dh / dpr + 'px';
-      c.style.left = Math.round((roomW - dw / dpr) / 2) + 'px';
-      c.style.top = Math.round((roomH - dh / dpr) / 2) + 'px';
+      var m = 1;
+      while (m < 8 && Math.abs(m * dpr - Math.round(m * dpr)) > 1e-3) m++;
+      if (Math.abs(m * dpr - Math.round(m * dpr)) > 1e-3) m = 1;
+      var cw = Math.max(m, Math.floor(w / m + 1e-6) * m), ch = Math.max(m, Math.floor(h / m + 1e-6) * m);
+      var dw = Math.round(cw * dpr), dh = Math.round(ch * dpr);
+      c.style.width = cw + 'px';
+      c.style.height = ch + 'px';
+      c.style.left = Math.floor((roomW - cw) / 2 / m) * m + 'px';
+      c.style.top = Math.floor((roomH - ch) / 2 / m) * m + 'px';
       if (c.width !== dw || c.height !== dh) {
         c.width = dw;
         c.height = dh;
@@ -63,14 +71,18 @@ mergeInto(LibraryManager.library, {
       // Sharp pixels at any size: the picture is scaled up by the next whole number
       // (each pixel a block of equal squares), then smoothly down to the canvas, so that
       // only the pixels on the edges between two picture pixels are blended.
+      // A canvas of exactly a whole number of times the picture takes it directly.
       var k = Math.max(1, Math.ceil(Math.max(dw / 640, dh / 480) - 1e-6));
-      if (k !== WEB.upScale) {
-        WEB.upScale = k;
-        WEB.up.width = 640 * k;
-        WEB.up.height = 480 * k;
+      WEB.upScale = k;
+      WEB.direct = dw === 640 * k && dh === 480 * k;
+      var uw = WEB.direct ? 0 : 640 * k, uh = WEB.direct ? 0 : 480 * k;
+      if (WEB.up.width !== uw || WEB.up.height !== uh) {
+        WEB.up.width = uw;
+        WEB.up.height = uh;
       }
+      // (A canvas given a new size forgets these.)
       WEB.upContext.imageSmoothingEnabled = false;
-      WEB.context.imageSmoothingEnabled = true;
+      WEB.context.imageSmoothingEnabled = !WEB.direct;
       WEB.context.imageSmoothingQuality = 'low';
       WEB.paint(0, 0, 640, 480);
     },
@@ -79,6 +91,10 @@ mergeInto(LibraryManager.library, {
     // one picture pixel around it, where the blend at its edges falls.
     paint: function(x, y, w, h) {
       var c = WEB.canvas, k = WEB.upScale;
+      if (WEB.direct) {
+        WEB.context.drawImage(WEB.frame, x, y, w, h, x * k, y * k, w * k, h * k);
+        return;
+      }
       WEB.upContext.drawImage(WEB.frame, x, y, w, h, x * k, y * k, w * k, h * k);
       var sx = c.width / 640, sy = c.height / 480;
       var x0 = Math.max(0, Math.floor((x - 1) * sx)), y0 = Math.max(0, Math.floor((y - 1) * sy));
