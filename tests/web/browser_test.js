@@ -866,33 +866,36 @@ test('without storage the game plays, the page says once that nothing is kept, a
     await until('the notice gone with the first key', async () =>
         !(await notice(p)) || await notice(p), p);
     await until('the story', async () => (await differing(p, frames.story)) === 0 || 'intro', p);
-    if (i === 0) {
-      // A game with a few points, left with Esc; HIGH SCORES offers it for a name.
-      const keysTaken = async (keys) => {
-        for (const k of keys) {
-          await p.keyboard.press(k);
-          await taken(p);
-        }
-      };
-      await keysTaken([E]);
-      await until('the menu', async () => (await differing(p, frames.menu, 128)) === 0 || 'no', p);
-      await keysTaken([E]);
-      await until('the title', async () => (await differing(p, frames.title)) === 0 || 'no', p);
-      await keysTaken([E]);
-      await new Promise((r) => setTimeout(r, 1500));
-      await keysTaken([E]);
-      await steps(p, 2);
-      await keysTaken(['Escape']);
-      await until('the menu after the game', async () =>
-          (await differing(p, frames['menu-after-game'], 128)) === 0 || 'no', p);
-      await keysTaken([DOWN, DOWN, DOWN, DOWN, E]);
-      await until('the word at the name entry', async () =>
-          (await notice(p)).includes('cannot keep the name') || await notice(p) || 'none', p);
-      await p.keyboard.type('KEPT');
-      await keysTaken([E]);
-      await until('the word gone with the entry', async () => !(await notice(p)) || 'still', p);
-      await shot(p, '9-no-storage');
-    }
+    // A game with a few points, left with Esc (which saves its record); HIGH SCORES
+    // offers it for a name, saved when it is kept; the hall of fame, then the menu.
+    // Neither save ends the program or waits for the storage.
+    const keysTaken = async (keys) => {
+      for (const k of keys) {
+        await p.keyboard.press(k);
+        await taken(p);
+      }
+    };
+    await keysTaken([E]);
+    await until('the menu', async () => (await differing(p, frames.menu, 128)) === 0 || 'no', p);
+    await keysTaken([E]);
+    await until('the title', async () => (await differing(p, frames.title)) === 0 || 'no', p);
+    await keysTaken([E]);
+    await new Promise((r) => setTimeout(r, 1500));
+    await keysTaken([E]);
+    await steps(p, 2);
+    await keysTaken(['Escape']);
+    await until('the menu after the game', async () =>
+        (await differing(p, frames['menu-after-game'], 128)) === 0 || 'no', p);
+    await keysTaken([DOWN, DOWN, DOWN, DOWN, E]);
+    await until('the word at the name entry', async () =>
+        (await notice(p)).includes('cannot keep the name') || await notice(p) || 'none', p);
+    await p.keyboard.type('KEPT');
+    await keysTaken([E]);
+    await until('the word gone with the entry', async () => !(await notice(p)) || 'still', p);
+    if (i === 0) await shot(p, '9-no-storage');
+    await keysTaken([E]);
+    await until('the menu after the hall of fame', async () =>
+        (await differing(p, frames['menu-after-game'], 128)) === 0 || 'no', p);
     assert.deepStrictEqual(errors, [], c.what);
     await ctx.close();
   }

@@ -16,6 +16,9 @@ Module.preRun.push(function() {
     if (err) {
       Module.storageBroken = true;
       console.warn('tqworm: saved settings could not be read from the browser (' + err + ')');
+      // A file flushed to the folder (fsync) would ask the storage again, and wait for
+      // it or end the program: the folder stays in memory, and a flush has nothing to do.
+      IDBFS.syncfs = function(mount, populate, callback) { callback(null); };
     }
     removeRunDependency('tq-saved');
   };
