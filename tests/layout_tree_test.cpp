@@ -569,14 +569,15 @@ TEST(Layout, TheTableMapsEveryFolderAndEachPrefixOnce) {
         for (const std::string& p : l.prefixes) {
             // A folder inside another may share its prefix (platform/common: plat_).
             auto [it, fresh] = owner.emplace(p, l.folder);
-            EXPECT_TRUE(fresh || under(l.folder, it->second))
+            EXPECT_TRUE(fresh || under(l.folder, it->second) || under(it->second, l.folder))
                 << p << " is the prefix of both " << it->second << " and " << l.folder;
         }
     }
 }
 
 // An include goes only down the table: a folder of the game includes its own headers, those
-// of the folders above it in the table and the platform's contract (the headers directly in
+// of the folders above it in the table and of the folders it holds or is held by, and the
+// platform's contract (the headers directly in
 // src/platform/). The backends include only the contract, common/ and their own folder
 // (their main.cpp, the entry, starts the game); no file outside src/platform/ includes SDL
 // or Emscripten.
@@ -613,8 +614,11 @@ TEST(Layout, IncludesGoOnlyDownTheLayerTable) {
             } else if (in_platform) {
                 ok = table[to].folder == "platform/common";
             } else {
-                ok = to >= 0 && to < own && table[to].folder != "platform" &&
-                     !under(table[to].folder, "platform");
+                // A folder inside another is part of its layer (shell/records and shell).
+                const std::string& to_dir = to >= 0 ? table[to].folder : std::string();
+                bool same_layer = to >= 0 && (under(to_dir, own_dir) || under(own_dir, to_dir));
+                ok = to >= 0 && (to < own || same_layer) && to_dir != "platform" &&
+                     !under(to_dir, "platform");
             }
             EXPECT_TRUE(ok) << "src/" << f << ":" << inc.line << " includes " << inc.path
                             << ", which is not below " << own_dir << " in HACKING.md's table";

@@ -7,6 +7,7 @@
 
 #include "platform/headless/headless.h"
 #include "shell/keyboard.h"
+#include "shell/random.h"
 #include "shell/timer.h"
 #include "video/video.h"
 

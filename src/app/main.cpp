@@ -25,6 +25,7 @@
 #include "shell/console.h"
 #include "shell/keyboard.h"
 #include "shell/link.h"
+#include "shell/random.h"
 #include "shell/replay.h"
 #include "shell/settings.h"
 #include "shell/timer.h"

@@ -7,6 +7,7 @@
 #include "game/worm.h"
 #include "shell/keyboard.h"
 #include "shell/keymap.h"
+#include "shell/random.h"
 #include "shell/settings.h"
 #include "shell/timer.h"
 

@@ -8,6 +8,7 @@
 #include "render/draw.h"
 #include "render/step.h"
 #include "shell/keyboard.h"
+#include "shell/random.h"
 #include "shell/replay.h"
 #include "shell/timer.h"
 #include "world/world.h"

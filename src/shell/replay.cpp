@@ -10,6 +10,7 @@
 #include "platform/plat_cp1251.h"
 #include "platform/platform.h"
 #include "shell/keyboard.h"
+#include "shell/random.h"
 #include "shell/settings.h"
 #include "shell/timer.h"
 

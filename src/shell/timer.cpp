@@ -1,5 +1,5 @@
-// The tick timer over the platform's periodic source, the one helper through which
-// tick-driven waits sleep, and the linear congruential random generator.
+// The tick timer over the platform's periodic source, and the one helper through which
+// tick-driven waits sleep.
 #include "shell/timer.h"
 
 #include "platform/platform.h"
@@ -8,8 +8,6 @@ std::atomic<uint32_t> ticks{0};
 uint32_t ticks_per_sec = 0;
 std::atomic<void (*)()> timer_hook{nullptr};
 uint8_t timer_running = 0;
-
-uint32_t rnd_state = 1;
 
 void timer_start(uint32_t resolution, uint32_t period) {
     // The platform's periodic source keeps its period by itself: the resolution that a
@@ -41,13 +39,4 @@ void timer_wait_change(uint32_t seen) {
 
 void timer_wait_next() {
     timer_wait_change(ticks.load());
-}
-
-uint32_t rnd(uint32_t n) {
-    rnd_state = rnd_state * 1103515245u + 12345u;
-    return ((rnd_state >> 16) * n) >> 16;
-}
-
-void rnd_seed() {
-    rnd_state = plat_calendar_time();
 }

@@ -1,5 +1,4 @@
-// The tick timer (100 ticks a second at start-up's period of 10 ms) and the random
-// generator.
+// The tick timer (100 ticks a second at start-up's period of 10 ms).
 #pragma once
 
 #include <atomic>
@@ -21,8 +20,3 @@ void timer_tick();
 void timer_wait_change(uint32_t seen);
 // Waits for the next tick (reads ticks, then waits for it to change).
 void timer_wait_next();
-
-// Linear congruential state, 1 at start.
-extern uint32_t rnd_state;
-uint32_t rnd(uint32_t n);
-void rnd_seed();

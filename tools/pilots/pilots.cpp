@@ -23,6 +23,7 @@
 #include "render/build.h"
 #include "render/check.h"
 #include "shell/keyboard.h"
+#include "shell/random.h"
 #include "shell/settings.h"
 #include "shell/timer.h"
 #include "video/bind.h"
