@@ -36,8 +36,8 @@ void start_up() {
     static bool done = false;
     if (done) return;
     done = true;
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
     ASSERT_EQ(plat_window_open("TQ", 640, 480), 1);
     ASSERT_NE(rhf_open(TQ_BIN_DIR "/tq.rhf"), 0u);
     ASSERT_EQ(rhf_load(), 0u);
@@ -96,6 +96,9 @@ struct SdlDrop : testing::Test {
 
 TEST_F(SdlDrop, ADroppedRecordIsWatchedToItsEnd) {
     if (HasFatalFailure()) return;
+#ifdef _WIN32
+    GTEST_SKIP() << "the record is made by the headless program through a POSIX shell";
+#endif
     // A short game made by the headless program: the level, its start, a turn, Esc.
     std::ofstream(dir + "/keys.txt") << "300 key 0x1C\n600 key 0x1C\n1000 key 0x1C\n"
                                         "1100 key 0x1C\n1150 key 0x1C\n1190 key 0x50\n"
