@@ -16,7 +16,8 @@
 #   ./build.sh deps          only install the Debian packages (of every stage)
 # The test stages install a package only when it is missing (as root; otherwise they print
 # the apt-get line). TQ_JOBS sets how many compilers and tests run at once (default: the
-# number of cores).
+# number of cores). Two test runs side by side on one machine give each its own wine
+# prefixes: TQ_WINEPREFIX (the tests) and TQ_WINEPREFIX_GUI (the windowed and installer tests).
 set -e
 cd "$(dirname "$0")"
 
@@ -182,7 +183,12 @@ stage_check() {
     else
         build default
     fi
-    ctest --preset default -j "$jobs" -LE package
+    if [ -n "${TQ_IN_TEST:-}" ]; then
+        # The test command runs the real-time games last (realtime_tests).
+        ctest --preset default -j "$jobs" -LE package -E "$REALTIME_TESTS"
+    else
+        ctest --preset default -j "$jobs" -LE package
+    fi
 }
 
 # The Windows build's tests under wine: its own unit tests, the native scenario tests run
@@ -203,9 +209,7 @@ stage_sanitize() {
     build asan
     export ASAN_OPTIONS=detect_leaks=0
     if [ -n "${TQ_IN_TEST:-}" ]; then
-        # The games in the real SDL window press their keys on the wall clock: under the
-        # sanitizers, beside the other stages' builds, they miss their moments. The test
-        # command runs them last, once everything else is done (sanitize_realtime).
+        # The test command runs the real-time games last (realtime_tests).
         ctest --preset asan -j "$jobs" -E "$REALTIME_TESTS"
     else
         ctest --preset asan -j "$jobs"
@@ -214,10 +218,16 @@ stage_sanitize() {
     sh tests/tsan_sound.sh 8
 }
 
-# The tests that drive the SDL build in real time (see stage_sanitize).
+# The games played in the real SDL window: their keys are pressed on the wall clock, so
+# beside the other stages' builds (a small machine, the sanitizers) they miss their moments.
+# The test command runs them, the normal build's and the sanitizers', after every stage has
+# ended, one at a time.
 REALTIME_TESTS='^SdlReplay'
-sanitize_realtime() {
-    ASAN_OPTIONS=detect_leaks=0 ctest --preset asan -R "$REALTIME_TESTS"
+realtime_tests() {
+    case $1 in
+        check) ctest --preset default -R "$REALTIME_TESTS" ;;
+        sanitize) ASAN_OPTIONS=detect_leaks=0 ctest --preset asan -R "$REALTIME_TESTS" ;;
+    esac
 }
 
 # Builds the libFuzzer targets with clang and runs each briefly from the seeds that
@@ -342,15 +352,16 @@ run_all() {
         ) &
     done
     wait
-    # The sanitize stage's real-time tests, on a machine now quiet.
-    if [ "$(cut -d' ' -f1 "$logs/sanitize.status")" = 0 ]; then
+    # The real-time tests of the stages that passed, on a machine now quiet.
+    for st in check sanitize; do
+        [ "$(cut -d' ' -f1 "$logs/$st.status")" = 0 ] || continue
         t0=$(date +%s)
         rc=0
-        (sanitize_realtime) >>"$logs/sanitize.log" 2>&1 </dev/null || rc=$?
-        set -- $(cat "$logs/sanitize.status")
-        echo "$rc $(($2 + $(date +%s) - t0))" >"$logs/sanitize.status"
-        [ "$rc" = 0 ] || echo "build.sh test: sanitize failed (its real-time tests at the end)"
-    fi
+        (realtime_tests $st) >>"$logs/$st.log" 2>&1 </dev/null || rc=$?
+        set -- $(cat "$logs/$st.status")
+        echo "$rc $(($2 + $(date +%s) - t0))" >"$logs/$st.status"
+        [ "$rc" = 0 ] || echo "build.sh test: $st failed (its real-time tests at the end)"
+    done
     total=$(($(date +%s) - start))
     failed=0 passed=0 skipped=0 tp=0 tf=0 ts=0
     echo
