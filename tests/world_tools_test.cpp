@@ -249,4 +249,40 @@ TEST_F(Tools, RenderedLevelShowsTheWormAfterTheFirstStep) {
     v_pitch = pitch;
 }
 
+// A script that reads both as UTF-8 and as Windows-1251 is read as UTF-8; check names it with
+// its first such word in both readings, also when the UTF-8 reading refuses it. A byte-order
+// mark, a small Russian letter in Windows-1251 or the byte 0x98 (no Windows-1251 character)
+// settles it; ASCII reads the same either way.
+TEST_F(Tools, CheckNamesAScriptThatReadsBothWays) {
+    const std::string level = "\nplane xz 0 0 0 6 6\n";
+    const std::string notice = "both.txt: notice: valid both as UTF-8 and as Windows-1251, and "
+                               "read as UTF-8: ";
+    const struct {
+        std::string bytes;  // the brief
+        int rc;
+        std::string says;   // "" when no notice
+    } cases[] = {
+        {"\xD0\xB8 hint", 0, "\"\xD0\xB8\" would be \"\xD0\xA0\xD1\x91\" in Windows-1251"},
+        {"\xDF\xBB", 1, "\"\xDF\xBB\" would be \"\xD0\xAF\xC2\xBB\" in Windows-1251"},
+        {"\xD0\xB8\" # \xE5\xEB\xEA\xE0 \"", 0, ""},  // a Windows-1251 comment in small letters
+        {"\xD0\x98", 0, ""},                          // UTF-8 "И": its 0x98 is no Windows-1251
+        {"plain", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        write("both.txt", "scene name Both time 60 brief \"" + c.bytes + "\"" + level);
+        int rc;
+        std::string out = tool("check --file both.txt", rc);
+        EXPECT_EQ(rc, c.rc) << out;
+        if (c.says.empty())
+            EXPECT_EQ(out.find("notice"), std::string::npos) << out;
+        else
+            EXPECT_NE(out.find(notice + c.says), std::string::npos) << out;
+    }
+    write("both.txt", "\xEF\xBB\xBFscene name Both time 60 brief \"\xD0\xB8\"" + level);
+    int rc;
+    EXPECT_EQ(tool("check --file both.txt", rc), "1 levels, no problems\n");
+}
+
 }  // namespace
+

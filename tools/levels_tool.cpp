@@ -308,6 +308,29 @@ int run_scenes(int argc, char** argv) {
 
 // ---- check [--file SCRIPT | --archive FILE.rhf] ----
 
+// A script that reads both as UTF-8 and as Windows-1251: a notice with its first word in
+// both readings, so that a script saved in Windows-1251 and taken for UTF-8 is seen.
+void both_readings_notice(const level_source& src) {
+    if (src.from_archive() || !script_both_word[0]) return;
+    std::string as_1251;
+    for (const char* p = script_both_word; *p; p++) {
+        uint32_t u = uint8_t(*p) < 0x80 ? uint8_t(*p) : plat_cp1251_unicode(uint8_t(*p));
+        if (u < 0x80) {
+            as_1251 += char(u);
+        } else if (u < 0x800) {
+            as_1251 += char(0xC0 | u >> 6), as_1251 += char(0x80 | (u & 0x3F));
+        } else {
+            as_1251 += char(0xE0 | u >> 12), as_1251 += char(0x80 | (u >> 6 & 0x3F));
+            as_1251 += char(0x80 | (u & 0x3F));
+        }
+    }
+    std::printf("%s: notice: valid both as UTF-8 and as Windows-1251, and read as UTF-8: "
+                "\"%s\" would be \"%s\" in Windows-1251 (a byte-order mark makes it UTF-8 "
+                "for certain; a word in small Russian letters saved in Windows-1251, in a "
+                "comment say, makes it Windows-1251)\n",
+                src.file.c_str(), script_both_word, as_1251.c_str());
+}
+
 int run_check(int argc, char** argv) {
     level_source src;
     for (int i = 1; i < argc; i++)
@@ -318,8 +341,10 @@ int run_check(int argc, char** argv) {
     std::string err;
     if (!load_levels(src, err)) {
         std::printf("%s\n", err.c_str());
+        both_readings_notice(src);
         return 1;
     }
+    both_readings_notice(src);
     std::vector<std::string> warnings = script_warning_lines(src);
     for (const std::string& w : warnings) std::printf("%s\n", w.c_str());
     std::vector<std::string> problems =

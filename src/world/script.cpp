@@ -18,6 +18,7 @@
 uint8_t script_echo = 0;
 char script_warnings[SCRIPT_WARNINGS][112];
 uint16_t script_warning_count = 0;
+char script_both_word[32] = "";
 
 namespace {
 
@@ -275,6 +276,26 @@ int utf8_at(const uint8_t* p, size_t n, uint32_t* cp) {
     return len;
 }
 
+// For a script read as UTF-8: when no byte-order mark begins it and it has no 0x98, the one
+// byte Windows-1251 leaves without a character, it is valid in both readings, and
+// script_both_word takes its first word beyond ASCII (cut at a character's start).
+void both_readings(const std::vector<uint8_t>& b) {
+    size_t n = b.size(), first = n;
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return;
+    for (size_t i = 0; i < n; i++) {
+        if (b[i] == 0x98) return;
+        if (b[i] >= 0x80 && first == n) first = i;
+    }
+    if (first == n) return;
+    size_t from = first, to = first;
+    while (from > 0 && b[from - 1] > ' ' && b[from - 1] != '"') from--;
+    while (to < n && b[to] > ' ' && b[to] != '"') to++;
+    if (to - from > sizeof script_both_word - 1) to = from + sizeof script_both_word - 1;
+    while (to < n && to > first && (b[to] & 0xC0) == 0x80) to--;
+    std::memcpy(script_both_word, &b[from], to - from);
+    script_both_word[to - from] = 0;
+}
+
 // Whether the bytes are UTF-8 with a character beyond ASCII (else Windows-1251 is read).
 void detect_source(script_source& src) {
     bool multi = false;
@@ -286,6 +307,7 @@ void detect_source(script_source& src) {
         i += size_t(len);
     }
     src.utf8 = multi;
+    if (multi) both_readings(src.bytes);
 }
 
 void read_source(std::FILE* f, script_source& src) {
@@ -354,6 +376,7 @@ static void script_begin(const char* file_name) {
     script_line = 0;
     script_noted = 0;
     script_warning_count = 0;
+    script_both_word[0] = 0;
 }
 
 static uint8_t script_run(script_source& src);
