@@ -6,9 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "archive/rhf.h"
 #include "support/program.h"
+#include "support/rhf_writer.h"
 #include "support/sandbox.h"
+#include "world/levels.h"
 
 namespace {
 
@@ -121,6 +125,48 @@ TEST_F(Startup, RefusalsReachStandardErrorToo) {
     EXPECT_EQ(
         tq_printed(read("err.txt")),
         "tqworm: level 1 \"Off\": the start (3, 0, direction 1) is not a cell of its plane\n");
+}
+
+// A damaged level table (the LEVELS.DAT of an archive in the folder): a negative time is
+// refused; a walk that stops early says why on standard error too, before the refusal of
+// what it left.
+TEST_F(Startup, DamagedLevelTablesSayWhyOnStandardError) {
+    std::vector<rhf_fixture_entry> entries;
+    ASSERT_NE(rhf_open(TQ_BIN_DIR "/tq.rhf"), 0u);
+    ASSERT_EQ(rhf_load(), 0u);
+    for (uint16_t i = 0; i < rhf_count; i++) {
+        std::string name(rhf_dir[i].name, strnlen(rhf_dir[i].name, sizeof rhf_dir[i].name));
+        if (name != "LEVELS.DAT")
+            entries.push_back({name, std::vector<uint8_t>(rhf_data + rhf_dir[i].offset,
+                                                          rhf_data + rhf_dir[i].offset +
+                                                              rhf_dir[i].size)});
+    }
+    rhf_close();
+    const struct {
+        std::vector<uint8_t> table;
+        std::string log, err;
+    } cases[] = {
+        {{ST_SCENE, ST_NAME, 'N', 'e', 'g', 0, ST_TIME, 0xFB, 0xFF, ST_PLANE, 2, 0, 0, 0, 4, 4,
+          ST_END},
+         "\n! level 1 \"Neg\": time -5 is below 0\n",
+         "tqworm: level 1 \"Neg\": time -5 is below 0\n"},
+        {{ST_SCENE, ST_NAME, 'C', 'u', 't', 0, ST_PLANE, 2, 0, 0},
+         "! level table: ends inside a plane statement\n",
+         "tqworm: level table: ends inside a plane statement\n"
+         "tqworm: level 1 \"Cut\": it has no planes\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<rhf_fixture_entry> with = entries;
+        with.push_back({"LEVELS.DAT", c.table});
+        ASSERT_TRUE(rhf_write_file((dir / "tq.rhf").string(), with));
+        write("keys.txt", "100 key 0x1C\n");  // past the warning
+        std::string cmd = "cd '" + dir.string() + "' && " + tq_command("tqworm-headless") +
+                          " --script keys.txt --max-ticks 400 --log log.txt >/dev/null 2>err.txt";
+        int status = std::system(cmd.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << c.err;
+        EXPECT_NE(read("log.txt").find(c.log), std::string::npos) << read("log.txt");
+        EXPECT_EQ(tq_printed(read("err.txt")), c.err);
+    }
 }
 
 }  // namespace

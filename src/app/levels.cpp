@@ -151,7 +151,9 @@ void app_levels_startup() {
         uint32_t size = 0;
         const uint8_t* stream = rhf_find_sized("LEVELS.DAT", &size);
         if (!stream) archive_fatal("\n! LEVELS.DAT not found\n", "no entry LEVELS.DAT");
+        script_echo = 1;
         levels_unpack(stream, size);
+        script_echo = 0;
         rp_set_levels(RP_LEVELS_ARCHIVE, rp_digest(stream, size), nullptr);
     }
     if (world_nomem) fatal_error("\n! out of memory\n");

@@ -66,6 +66,8 @@ void unpack_stop(const char* fmt, ...) {
     va_end(ap);
     char line[160];
     std::snprintf(line, sizeof line, "! level table: %s\n", levels_error);
+    // Standard error has the cause too, before any refusal of what the walk left.
+    if (script_echo) std::fprintf(stderr, "tqworm: level table: %s\n", levels_error);
     soft_error(line);
 }
 
@@ -132,6 +134,7 @@ void levels_unpack(const uint8_t* stream, uint32_t size) {
                     return;
                 }
                 std::snprintf(levels_error, sizeof levels_error, "invalid code %d", code);
+                if (script_echo) std::fprintf(stderr, "tqworm: level table: %s\n", levels_error);
                 con_printf("*w=%d\n", int(int8_t(next)));
                 key_wait();
                 return;

@@ -33,8 +33,9 @@ uint8_t script_read_bytes(const uint8_t* bytes, size_t n, const char* file_name)
 // Why the last script_load stopped, naming the file where the reason names a line:
 // "FILE, line N: ..." (or "cannot open FILE").
 void script_error_text(const char* file_name, char* out, size_t size);
-// 1: the script reader's console notes go to standard error as well (start-up sets it; the
-// tools show the console themselves).
+// 1: the level readers' console notes (the script's, and the level table's where its walk
+// stops) go to standard error as well (start-up sets it; the tools show the console
+// themselves).
 extern uint8_t script_echo;
 
 // What the last script_read read on without a word, for the tools: a word where a number
@@ -43,6 +44,11 @@ extern uint8_t script_echo;
 constexpr int SCRIPT_WARNINGS = 32;
 extern char script_warnings[SCRIPT_WARNINGS][112];  // the first ones, each ending in a zero
 extern uint16_t script_warning_count;               // all of them
+
+// The first word beyond ASCII of the last script read as UTF-8 that Windows-1251 would read
+// too (it gives every byte but 0x98 a character) with no byte-order mark to settle which was
+// meant, as its bytes; "" for any other script. The level checker shows both readings.
+extern char script_both_word[32];
 
 // Set by either loader when a "scene" statement found the table full.
 extern uint8_t levels_overflow;
