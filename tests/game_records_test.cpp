@@ -119,4 +119,23 @@ TEST_F(Records, AGameGoesOnFromTheObjectsFramesAndItsRecordShowsThem) {
     EXPECT_FALSE(game_record_fits(odd, why));
 }
 
+// A tick that comes after a recorded game read its clock (while a pass drew, say): the next
+// poll takes it at once instead of waiting for another, so a step due at it is not late.
+TEST_F(Records, APollTakesATickThatCameSinceTheClockWasRead) {
+    rp_header start;
+    start.clock = rp_now();
+    rp_game_begin(start);
+    msg_poll();
+    uint32_t virtual_now = hl_virtual_ticks();
+    timer_tick();  // the counter moves on outside any wait
+    msg_poll();
+    EXPECT_EQ(hl_virtual_ticks(), virtual_now);
+    EXPECT_EQ(rp_now(), ticks.load());
+    msg_poll();  // nothing new: it waits for the next tick
+    EXPECT_EQ(hl_virtual_ticks(), virtual_now + 1);
+    EXPECT_EQ(rp_now(), ticks.load());
+    rp_game_end(RP_END_LEFT, 0, 1, 0);
+}
+
 }  // namespace
+
