@@ -119,6 +119,7 @@ web_test() {
         (cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)
     fi
     node tests/web/browser_test.js
+    node tests/web/share_test.js
 }
 
 # The Windows build: mingw-w64, wine for its tests, NSIS for the installer; Xvfb, xdotool, xwd

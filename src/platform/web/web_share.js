@@ -47,13 +47,13 @@ mergeInto(LibraryManager.library, {
       });
     },
 
-    // A record's hall-of-fame name, score and level, from its trailer; null if it is none.
+    // A record's hall-of-fame name, score and level, from its trailer; null if it is none
+    // (the program checks it whole when it opens it).
     describe: function(b) {
       if (b.length < 151 || b[0] !== 0x54 || b[1] !== 0x51 || b[2] !== 0x52 || b[3] !== 0x50)
         return null;
-      var n = (b[88] | b[89] << 8 | b[90] << 16 | b[91] << 24) >>> 0;
-      var t = 92 + n;
-      if (t + 59 !== b.length) return null;
+      // The trailer closes the record: its last 59 bytes, whatever the header holds.
+      var t = b.length - 59;
       var score = (b[t + 1] | b[t + 2] << 8 | b[t + 3] << 16 | b[t + 4] << 24) >>> 0;
       var level = b[t + 5] | b[t + 6] << 8;
       var name = '';

@@ -1,0 +1,376 @@
+// Links and drops on the web page, in Debian's chromium, headless: a game played on the page,
+// its link copied from the Share panel and opened in a fresh browser profile plays back with
+// the frames of the headless program's playback of the same record at chosen ticks; a level
+// script made into a link by tqtool plays as the headless program's -file run shows it, and
+// can be downloaded again; a record and a level script dropped on the page, or chosen with
+// its file button, are watched and played; and each link or file that cannot be opened is
+// refused with its line while the game goes on to its menu.
+// Usage: node tests/web/share_test.js   (after ./build.sh web and the native build)
+'use strict';
+const {test, before, after} = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const {execFileSync} = require('node:child_process');
+const {PNG} = require('pngjs');
+const {chromium} = require('playwright-core');
+const {serve} = require('./serve');
+
+const ROOT = path.resolve(__dirname, '../..');
+const SITE = path.join(ROOT, 'build-web/site');
+const BIN = path.join(ROOT, 'build/bin');
+const CUBE = path.join(ROOT, 'tests/fixtures/game/cube.txt');
+const SHOTS = path.join(ROOT, 'build-web/share-test');
+const STATE_MS = 90000;
+const E = 'Enter';
+
+let server, browser, url, dir;
+let skipReason = '';
+const problems = [];
+
+function run(program, args, cwd = dir) {
+  return execFileSync(path.join(BIN, program), args, {cwd, encoding: 'latin1',
+                                                      stdio: ['ignore', 'pipe', 'pipe']});
+}
+
+// The headless program's screen at a point of a run: RGBA, and its own palette (an indexed
+// PNG's PLTE), so that a page's palette indices can be seen through it.
+function readShot(file) {
+  const bytes = fs.readFileSync(file);
+  const png = PNG.sync.read(bytes);
+  let palette = null;
+  for (let at = 8; at < bytes.length;) {
+    const len = bytes.readUInt32BE(at);
+    if (bytes.toString('latin1', at + 4, at + 8) === 'PLTE')
+      palette = bytes.subarray(at + 8, at + 8 + len);
+    at += 12 + len;
+  }
+  return {rgba: png.data, palette};
+}
+
+// Pixels where the page's palette indices (640 x 480) do not give the shot's colours.
+function indexDiffers(indices, shot) {
+  let n = 0;
+  for (let i = 0; i < 640 * 480; i++) {
+    const c = indices[i] * 3;
+    if (shot.palette[c] !== shot.rgba[4 * i] || shot.palette[c + 1] !== shot.rgba[4 * i + 1] ||
+        shot.palette[c + 2] !== shot.rgba[4 * i + 2])
+      n++;
+  }
+  return n;
+}
+
+// Pixels of the canvas that differ from a shot's RGBA (from column fromX on).
+async function canvasDiffers(page, shot, fromX = 0) {
+  return page.evaluate(([b64, fromX]) => {
+    const got = document.getElementById('frame').getContext('2d').getImageData(0, 0, 640, 480).data;
+    const want = Uint8Array.from(atob(b64), (ch) => ch.charCodeAt(0));
+    let n = 0;
+    for (let i = 0; i < got.length; i += 4) {
+      if ((i >> 2) % 640 < fromX) continue;
+      if (got[i] !== want[i] || got[i + 1] !== want[i + 1] || got[i + 2] !== want[i + 2]) n++;
+    }
+    return n;
+  }, [shot.rgba.toString('base64'), fromX]);
+}
+
+async function until(what, check, page) {
+  const end = Date.now() + STATE_MS;
+  let last;
+  while (Date.now() < end) {
+    last = await check();
+    if (last === true) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  fs.mkdirSync(SHOTS, {recursive: true});
+  await page.screenshot({path: path.join(SHOTS, 'failed-' + what.replace(/\W+/g, '-') + '.png')});
+  assert.fail(`${what}: not reached within ${STATE_MS / 1000} s (last: ${last})`);
+}
+
+async function untilFrame(page, shot, what, fromX = 0) {
+  await until(what, async () => {
+    const n = await canvasDiffers(page, shot, fromX);
+    return n === 0 || `${n} pixels differ`;
+  }, page);
+}
+
+async function press(page, keys) {
+  for (const k of keys) {
+    await page.keyboard.press(k);
+    await until(`the program taking ${k}`, async () =>
+        (await page.evaluate(() => Module._web_queued())) === 0 || 'queued', page);
+  }
+}
+
+const notice = (page) => page.evaluate(() => {
+  const n = document.getElementById('tq-notice');
+  return n && !n.hidden ? n.textContent : '';
+});
+
+// A fresh browser profile; shots of a watched game's clock as the headless --replay-shot
+// takes them, and the calendar at 0 as the headless program's default --time.
+async function freshPage(shotTicks = []) {
+  const ctx = await browser.newContext({viewport: {width: 1024, height: 640}, acceptDownloads: true});
+  await ctx.grantPermissions(['clipboard-read', 'clipboard-write']);
+  await ctx.addInitScript((ticks) => {
+    Date.now = () => 0;
+    window.tqShots = {};
+    let m;
+    Object.defineProperty(window, 'Module', {
+      configurable: true,
+      get() { return m; },
+      set(v) {
+        m = v;
+        m.replayShots = ticks;
+        m.onReplayShot = (tick, at, pitch) => {
+          const px = new Uint8Array(640 * 480);
+          for (let y = 0; y < 480; y++) px.set(HEAPU8.subarray(at + y * pitch, at + y * pitch + 640), y * 640);
+          window.tqShots[tick] = Array.from(px);
+        };
+      },
+    });
+  }, shotTicks);
+  const page = await ctx.newPage();
+  page.on('console', (m) => {
+    if (m.type() === 'error') problems.push('console: ' + m.text());
+  });
+  page.on('pageerror', (e) => problems.push('page error: ' + e.message));
+  return page;
+}
+
+// The headless program's frames of the way in (intro, story, menu) and of a level's title
+// and of the level waiting for its start, after START GAME with these words.
+function headlessStages(words, tag) {
+  const d = fs.mkdtempSync(path.join(dir, tag));
+  fs.copyFileSync(path.join(BIN, 'tq.rhf'), path.join(d, 'tq.rhf'));
+  fs.writeFileSync(path.join(d, 's.txt'),
+                   '5 shot intro.png\n100 key 0x1C\n400 shot story.png\n500 key 0x1C\n' +
+                   '900 shot menu.png\n1000 key 0x1C\n1400 shot title.png\n1500 key 0x1C\n' +
+                   '1900 shot ready.png\n');
+  run('tqworm-headless', ['--script', 's.txt', '--max-ticks', '2000', '--', ...words], d);
+  const out = {};
+  for (const n of ['intro', 'story', 'menu', 'title', 'ready']) out[n] = readShot(path.join(d, n + '.png'));
+  return out;
+}
+
+let stages, cubeStages;
+
+before(async () => {
+  fs.rmSync(SHOTS, {recursive: true, force: true});
+  dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tqworm-share-'));
+  fs.copyFileSync(path.join(BIN, 'tq.rhf'), path.join(dir, 'tq.rhf'));
+  stages = headlessStages([], 'builtin');
+  cubeStages = headlessStages(['-file', CUBE], 'cube');
+  server = await serve(SITE);
+  url = `http://127.0.0.1:${server.address().port}/`;
+  try {
+    browser = await chromium.launch({executablePath: '/usr/bin/chromium', headless: true});
+  } catch (e) {
+    skipReason = 'chromium cannot run here: ' + String(e.message).split('\n')[0];
+    console.log('# share test skipped: ' + skipReason);
+  }
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+  if (dir) fs.rmSync(dir, {recursive: true, force: true});
+});
+
+// The intro and the story, each taken with Enter once shown.
+async function throughIntro(page, address) {
+  await page.goto(address);
+  await untilFrame(page, stages.intro, 'the intro');
+  await press(page, [E]);
+  await untilFrame(page, stages.story, 'the story');
+  await press(page, [E]);
+}
+
+const kept = (page, file) => page.evaluate((f) => {
+  try {
+    return Array.from(FS.readFile('/save/' + f));
+  } catch (e) {
+    return null;
+  }
+}, file);
+
+test('a game played on the page, its link copied and opened in a fresh profile, plays back ' +
+     'with the frames of the headless playback', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  const page = await freshPage();
+  await throughIntro(page, url);
+  await untilFrame(page, stages.menu, 'the menu', 128);
+  await press(page, [E]);  // START GAME
+  await untilFrame(page, stages.title, 'the level title');
+  await press(page, [E]);
+  await untilFrame(page, stages.ready, 'the level before its start');
+  await press(page, [E]);
+  for (const k of ['ArrowUp', 'ArrowRight', 'ArrowDown']) {
+    await new Promise((r) => setTimeout(r, 400));
+    await press(page, [k]);
+  }
+  await new Promise((r) => setTimeout(r, 300));
+  await press(page, ['Escape']);
+  await until('last.tqr kept', async () => (await kept(page, 'last.tqr')) !== null || 'none', page);
+  const record = Buffer.from(await kept(page, 'last.tqr'));
+
+  // The Share panel: the last game, its link copied.
+  await page.click('#tq-share-button');
+  const row = '#tq-share .tq-share-row[data-file="last.tqr"]';
+  await page.waitForSelector(row, {timeout: 5000}).catch(async (e) => {
+    console.log(await page.evaluate(() => document.getElementById('tq-share').outerHTML));
+    console.log(record.length, record.subarray(0, 8));
+    throw e;
+  });
+  assert.match(await page.textContent(row), /^Last game, score \d+, level 1/);
+  await page.click(`${row} button:text("Copy link")`);
+  await until('the link copied', async () =>
+      (await page.inputValue('#tq-share-link')).length > 0 || 'empty', page);
+  const link = await page.evaluate(() => navigator.clipboard.readText());
+  assert.strictEqual(link, await page.inputValue('#tq-share-link'));
+  assert.ok(link.startsWith(url + '#watch='), link.slice(0, 80));
+  // Its download is the file itself.
+  const [download] = await Promise.all([page.waitForEvent('download'),
+                                        page.click(`${row} button:text("Download .tqr")`)]);
+  assert.strictEqual(download.suggestedFilename(), 'last.tqr');
+  assert.deepStrictEqual(fs.readFileSync(await download.path()), record);
+  await page.context().close();
+
+  // The link holds the record as it was kept; the headless program plays it back.
+  run('tqtool', ['unlink', link, 'game.tqr']);
+  assert.deepStrictEqual(fs.readFileSync(path.join(dir, 'game.tqr')), record);
+  const info = run('tqtool', ['replay-info', 'game.tqr']);
+  const ticks = Number(/length: (\d+) ticks/.exec(info)[1]);
+  const shotTicks = [30, Math.floor(ticks / 3), Math.floor(2 * ticks / 3), ticks - 2];
+  const args = ['--replay', 'game.tqr', '--verify'];
+  for (const tk of shotTicks) args.push('--replay-shot', String(tk), `w${tk}.png`);
+  const verified = run('tqworm-headless', args);
+  assert.match(verified, /ended: left with Esc, as recorded/);
+
+  const fresh = await freshPage(shotTicks);
+  await throughIntro(fresh, link);
+  await until('the shots of the watched game', async () => {
+    const n = await fresh.evaluate(() => Object.keys(window.tqShots).length);
+    return n === shotTicks.length || `${n} shots`;
+  }, fresh);
+  for (const tk of shotTicks) {
+    const indices = await fresh.evaluate((tk) => window.tqShots[tk], tk);
+    assert.strictEqual(indexDiffers(indices, readShot(path.join(dir, `w${tk}.png`))), 0,
+                       `the frame at game tick ${tk}`);
+  }
+  // After the game, the menu; nothing refused, and a watched game is not kept.
+  await untilFrame(fresh, stages.menu, 'the menu after the watched game', 128);
+  assert.strictEqual(await notice(fresh), '');
+  assert.strictEqual(await kept(fresh, 'last.tqr'), null);
+  await fresh.context().close();
+});
+
+test('a level script made into a link by tqtool plays as the headless -file run shows it, and ' +
+     'downloads as its script', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  const link = run('tqtool', ['link', CUBE, '--base', url]).trim();
+  const page = await freshPage();
+  await throughIntro(page, link);
+  // After the intro the link's level at once, as START GAME would give it with -file.
+  await untilFrame(page, cubeStages.title, 'the title of the link\'s level');
+  await press(page, [E]);
+  await untilFrame(page, cubeStages.ready, 'the link\'s level before its start');
+  await page.click('#tq-share-button');
+  const row = '#tq-share .tq-share-row[data-file="level.txt"]';
+  await page.waitForSelector(row);
+  const [download] = await Promise.all([page.waitForEvent('download'),
+                                        page.click(`${row} button:text("Download script")`)]);
+  assert.deepStrictEqual(fs.readFileSync(await download.path()), fs.readFileSync(CUBE));
+  await page.context().close();
+});
+
+// A file given to the page as a drop on it (DataTransfer) or through its file button.
+async function dropFile(page, name, bytes) {
+  await page.evaluate(([name, b64]) => {
+    const bytes = Uint8Array.from(atob(b64), (ch) => ch.charCodeAt(0));
+    const dt = new DataTransfer();
+    dt.items.add(new File([bytes], name));
+    window.dispatchEvent(new DragEvent('drop', {dataTransfer: dt, bubbles: true, cancelable: true}));
+  }, [name, Buffer.from(bytes).toString('base64')]);
+}
+
+test('a record and a level script dropped on the page, or chosen with its file button, are ' +
+     'watched and played', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  // A record of the headless program.
+  fs.writeFileSync(path.join(dir, 'k.txt'), '300 key 0x1C\n600 key 0x1C\n1000 key 0x1C\n' +
+                   '1100 key 0x1C\n1150 key 0x1C\n1190 key 0x50\n1250 key 0x01\n');
+  run('tqworm-headless', ['--script', 'k.txt', '--max-ticks', '1400']);
+  fs.renameSync(path.join(dir, 'last.tqr'), path.join(dir, 'drop.tqr'));
+  run('tqworm-headless', ['--replay', 'drop.tqr', '--verify', '--replay-shot', '40', 'd40.png']);
+
+  const page = await freshPage([40]);
+  await throughIntro(page, url);
+  await untilFrame(page, stages.menu, 'the menu', 128);
+  await dropFile(page, 'drop.tqr', fs.readFileSync(path.join(dir, 'drop.tqr')));
+  await until('the dropped game watched', async () =>
+      (await page.evaluate(() => !!window.tqShots[40])) || 'not yet', page);
+  assert.strictEqual(indexDiffers(await page.evaluate(() => window.tqShots[40]),
+                                  readShot(path.join(dir, 'd40.png'))), 0);
+  await untilFrame(page, stages.menu, 'the menu after it', 128);
+
+  await dropFile(page, 'cube.txt', fs.readFileSync(CUBE));
+  await untilFrame(page, cubeStages.title, 'the dropped level\'s title');
+  await press(page, [E, E, 'Escape']);
+  await untilFrame(page, stages.menu, 'the menu after the dropped level', 128);
+  // The file button: the chooser behind "Open ...".
+  await page.click('#tq-share-button');
+  await page.setInputFiles('#tq-open-file', CUBE);
+  await untilFrame(page, cubeStages.title, 'the chosen level\'s title');
+  assert.strictEqual(await notice(page), '');
+  await page.context().close();
+});
+
+test('what cannot be opened is refused with its line, and the game goes on to its menu',
+     async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  const good = run('tqtool', ['link', CUBE, '--base', url]).trim();
+  fs.writeFileSync(path.join(dir, 'bad.txt'), 'scene name "X"\nplane xy 0 0 0 8 8\nbanana\n');
+  const bad = run('tqtool', ['link', 'bad.txt', '--base', url]).trim();
+  let random = url + '#watch=';
+  for (let i = 0; i < 300; i++) random += 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_'[(i * 37 + 11) % 64];
+  fs.writeFileSync(path.join(dir, 'k.txt'), '300 key 0x1C\n600 key 0x1C\n1000 key 0x1C\n' +
+                   '1100 key 0x1C\n1150 key 0x1C\n1250 key 0x01\n');
+  run('tqworm110-headless', ['--script', 'k.txt', '--max-ticks', '1400']);
+  fs.renameSync(path.join(dir, 'last.tqr'), path.join(dir, 'v110.tqr'));
+  run('tqworm-headless', ['--script', 'k.txt', '--max-ticks', '1400', '--', '-file', CUBE]);
+  fs.renameSync(path.join(dir, 'last.tqr'), path.join(dir, 'cube.tqr'));
+  const cases = [
+    {link: good.slice(0, Math.floor(good.length / 2)), line: /^cannot open the link: damaged/},
+    {link: good.slice(0, good.length - 1), line: /^cannot open the link: damaged/},
+    {link: random, line: /^cannot open the link: damaged/},
+    // A browser takes addresses up to about 2 MB: the longest it opens is still too long.
+    {link: url + '#play=' + 'A'.repeat(1 << 20), line: /^cannot open the link: too long/},
+    {link: bad, line: /^cannot open the link: link\.txt, line 3: unknown word "banana"$/},
+    {file: 'v110.tqr', line: /^cannot open v110\.tqr: recorded by the V1\.10 build/},
+    {file: 'cube.tqr', line: /^cannot open cube\.tqr: recorded on the levels of the level script "cube\.txt"/},
+  ];
+  for (const c of cases) {
+    const page = await freshPage();
+    if (c.link) {
+      await throughIntro(page, c.link);
+    } else {
+      await throughIntro(page, url);
+      await untilFrame(page, stages.menu, 'the menu', 128);
+      await dropFile(page, c.file, fs.readFileSync(path.join(dir, c.file)));
+    }
+    await until('the refusal', async () => c.line.test(await notice(page)) ||
+        `notice: "${await notice(page)}"`, page);
+    // The game goes on with its own levels: the menu, and START GAME's first level.
+    await untilFrame(page, stages.menu, 'the menu after the refusal', 128);
+    await press(page, [E]);
+    await untilFrame(page, stages.title, 'the built-in first level');
+    await page.context().close();
+  }
+});
+
+test('the console shows no error', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  assert.deepStrictEqual(problems, []);
+});
