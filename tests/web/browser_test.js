@@ -740,6 +740,7 @@ const VIEWS = [
   {w: 1280, h: 800}, {w: 1366, h: 768}, {w: 1920, h: 960},
   {w: 1536, h: 864, dpr: 1.25}, {w: 1280, h: 720, dpr: 1.5},
   {w: 390, h: 844, phone: true}, {w: 844, h: 390, phone: true}, {w: 360, h: 740, phone: true},
+  {w: 640, h: 360, phone: true},
   // Whole steps only: the sizes of old (the largest whole multiple that fits the room).
   {w: 1366, h: 768, mode: 'whole', size: [640, 480]},
   {w: 1920, h: 960, mode: 'whole', size: [640, 480]},
