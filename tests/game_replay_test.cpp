@@ -87,6 +87,19 @@ TEST_F(Replay, WatchingTakesOnlyEscPauseAndShiftAndEndsInTheMenu) {
     EXPECT_FALSE(watched_to_menu("700 key 0x19\n2000 key 0x19\n", 2300));
 }
 
+// A start of an attempt that waited 80 seconds for its key (polls, the objects animating) is
+// watched for two seconds, as a title is.
+TEST_F(Replay, ALongWaitForTheStartIsWatchedForTwoSeconds) {
+    ASSERT_EQ(run("--max-ticks 10000",
+                  "300 key 0x1C\n600 key 0x1C\n1000 key 0x1C\n1500 key 0x1C\n9500 key 0x1C\n"
+                  "9600 key 0x01\n"),
+              0)
+        << file("err.txt");
+    fs::rename(box.run / "last.tqr", box.run / "game.tqr");
+    fs::remove(box.run / "tq.cfg");
+    EXPECT_TRUE(watched_to_menu("", 2300));
+}
+
 TEST_F(Replay, ARefusedRecordIsOneLineAndTheGameGoesOn) {
     record();
     std::string bytes = file("game.tqr");
