@@ -91,15 +91,23 @@ bool plat_file_replace(const char* path, const uint8_t* bytes, size_t n, char* w
 
 #else
 
-// The folder's entry for the file is flushed too; a file system that cannot flush a folder
-// (EINVAL) has nothing more to do.
+// A flush that failed for a reason that loses data (the disk gave an error, or is full);
+// a file or file system that has nothing to flush (EINVAL, EROFS, ENOSYS) is no failure.
+static bool flush_lost(int fd) {
+    if (fsync(fd) == 0) return false;
+    return errno == EIO || errno == ENOSPC || errno == EDQUOT;
+}
+
+// The folder's entry for the file is flushed too.
 static bool flush_folder(const std::string& path) {
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return true;
-    bool ok = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+    bool ok = !flush_lost(fd);
+    int error = errno;
     close(fd);
+    errno = error;
     return ok;
 }
 
@@ -124,7 +132,7 @@ bool plat_file_replace(const char* path, const uint8_t* bytes, size_t n, char* w
         }
     }
     // Before the rename: the new bytes are on the disk (a device file cannot be flushed).
-    if (!error && fsync(fd) != 0 && errno != EINVAL) error = errno;
+    if (!error && flush_lost(fd)) error = errno;
     if (close(fd) != 0 && !error && errno != EINTR) error = errno;
     if (!error && rename(temp.c_str(), target.c_str()) != 0) error = errno;
     // After it: the folder names the new file.
