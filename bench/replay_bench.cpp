@@ -1,7 +1,8 @@
 // Game records: a ten-minute game as the play loop reports it (a poll every tick, a
 // steering key every second or so, the boost held now and then with its key repeats), its
 // size, the recording of it, and the write of its file beside "tq.cfg" (the safe write:
-// a temporary file renamed over the old one) as the end of a game does it.
+// a temporary file flushed and renamed over the old one, the folder flushed) as the end of
+// a game does it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -66,7 +67,7 @@ BENCHMARK(BM_RecordTenMinuteGame)->Unit(benchmark::kMillisecond);
 
 // The end of a game: the record's bytes, then written as last.tqr; beside it the settings
 // file's own write (425 bytes, the same safe write) for scale. Each in a folder on the disk
-// (/tmp) and in memory (/dev/shm): a rename over an existing file costs the disk's flush.
+// (/tmp) and in memory (/dev/shm): the flushes cost what the disk takes to write.
 void write_files(benchmark::State& state, const char* base, bool record) {
     std::string tmpl = std::string(base) + "/tq_replay_bench_XXXXXX";
     std::vector<char> dir(tmpl.begin(), tmpl.end());

@@ -94,8 +94,16 @@ bool plat_file_replace(const char* path, const uint8_t* bytes, size_t n, char* w
 // A flush that failed for a reason that loses data (the disk gave an error, or is full);
 // a file or file system that has nothing to flush (EINVAL, EROFS, ENOSYS) is no failure.
 static bool flush_lost(int fd) {
+#ifdef __EMSCRIPTEN__
+    // The web page's files are in memory, and plat_file_saved keeps them in the browser's
+    // storage; a flush there would wait on a copy of the whole folder to that storage (and
+    // end the program when the browser has none).
+    (void)fd;
+    return false;
+#else
     if (fsync(fd) == 0) return false;
     return errno == EIO || errno == ENOSPC || errno == EDQUOT;
+#endif
 }
 
 // The folder's entry for the file is flushed too.
