@@ -2,7 +2,8 @@
 ; programs folder with a Start-menu entry (and, if chosen, a desktop shortcut), and
 ; registers an uninstaller under the installed apps. The game finds its archive in
 ; share\tqworm\ beside bin\, so it keeps its settings in %APPDATA%\tqworm\.
-; makensis -DVERSION=1.11 -DSTAGE=DIR -DOUTFILE=SETUP.exe -DICON=tqworm.ico installer.nsi
+; makensis -DVERSION=1.11 -DSTAGE=DIR -DOUTFILE=SETUP.exe -DICON=tqworm.ico
+;     -DREADME=README.txt installer.nsi (README: the installed game's own)
 Unicode true
 ; A 64-bit installer for a 64-bit game (and no 32-bit layer needed to run it).
 Target amd64-unicode
@@ -11,6 +12,9 @@ RequestExecutionLevel user
 SetCompressor /SOLID lzma
 
 !include "MUI2.nsh"
+!include "FileFunc.nsh"
+!insertmacro un.GetParameters
+!insertmacro un.GetOptions
 
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\tqworm"
 
@@ -57,7 +61,7 @@ Section "The game" SecGame
     SetOutPath "$INSTDIR\share\tqworm"
     File "${STAGE}\tq.rhf"
     SetOutPath "$INSTDIR"
-    File "${STAGE}\README.txt"
+    File "/oname=README.txt" "${README}"
     File "${STAGE}\LICENSE.txt"
     SetOutPath "$INSTDIR\licenses"
     File "${STAGE}\licenses\*.txt"
@@ -93,8 +97,8 @@ LangString DESC_DESKTOP ${LANG_ENGLISH} "A shortcut to the game on the desktop."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 ; Removes exactly what the installer put there; folders only when they are empty. The
-; saved settings and hall of fame stay unless the user says otherwise (a silent uninstall
-; keeps them).
+; saved settings, hall of fame and game records stay unless the user says otherwise (a
+; silent uninstall keeps them, unless given /REMOVESETTINGS).
 Section "Uninstall"
     SetShellVarContext current
     Delete "$INSTDIR\bin\tqworm.exe"
@@ -117,11 +121,20 @@ Section "Uninstall"
     DeleteRegKey HKCU "${UNINST_KEY}"
 
     IfFileExists "$APPDATA\tqworm\*.*" 0 done
+    ${un.GetParameters} $R0
+    ClearErrors
+    ${un.GetOptions} $R0 "/REMOVESETTINGS" $R1
+    IfErrors 0 remove
     MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 \
-        "Also remove your saved settings and hall of fame ($APPDATA\tqworm)?" \
+        "Also remove your saved settings, hall of fame and game records ($APPDATA\tqworm)?" \
         /SD IDNO IDNO done
+remove:
+    ; What the game writes there: the settings, the game records, and what a write that
+    ; was cut short left beside them. The folder goes when nothing else is in it.
     Delete "$APPDATA\tqworm\tq.cfg"
-    Delete "$APPDATA\tqworm\tq.cfg.new"
+    Delete "$APPDATA\tqworm\tq.cfg.*"
+    Delete "$APPDATA\tqworm\*.tqr"
+    Delete "$APPDATA\tqworm\*.tqr.*"
     RMDir "$APPDATA\tqworm"
 done:
 SectionEnd

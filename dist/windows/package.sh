@@ -15,8 +15,15 @@ for p in tqworm tqworm110 tqtool tqworm-headless tqworm110-headless; do
     x86_64-w64-mingw32-strip -o "$stage/$p.exe" "$bin/$p.exe"
 done
 cp "$bin/tq.rhf" "$stage/"
-sed "s/@TQ_VERSION@/V$version/g" "$src/dist/windows/README.txt.in" >"$out/README.txt"
+# The README of the portable zip, and the installed game's own (lines marked @P@ and @I@).
+readme() {
+    sed "/^@$2@/d; s/^@$1@//; s/@TQ_VERSION@/V$version/g" "$src/dist/windows/README.txt.in" \
+        >"$out/$3"
+}
+readme P I README.txt
+readme I P README-installed.txt
 crlf "$out/README.txt" "$stage/README.txt"
+crlf "$out/README-installed.txt" "$out/README-installed.crlf.txt"
 crlf "$src/LICENSE" "$stage/LICENSE.txt"
 crlf "$src/content/fonts/LICENSE.txt" "$stage/licenses/content-big-font.txt"
 crlf "$src/content/fonts/OFL-small.txt" "$stage/licenses/content-small-font.txt"
@@ -35,4 +42,5 @@ find "$stage" -exec touch -h -d @0 {} +
 # The installer.
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" \
     -DOUTFILE="$out/$name-setup.exe" -DICON="$icon" \
+    -DREADME="$out/README-installed.crlf.txt" \
     "$src/dist/windows/installer.nsi"

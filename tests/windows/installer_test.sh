@@ -1,7 +1,9 @@
 #!/bin/sh
 # The installer under wine: a silent per-user install (/S), the installed game started and
 # quit, its tq.cfg in %APPDATA%\tqworm\, then a silent uninstall that removes what was
-# installed and keeps the saved settings (it asks before removing them; silent means no).
+# installed and keeps the saved settings and game records (it asks before removing them;
+# silent means no); installed again, an uninstall given /REMOVESETTINGS removes them and
+# their folder. The installed README is the installed game's, not the portable zip's.
 #   tests/windows/installer_test.sh SETUP.exe NATIVE_BIN SOURCE_DIR
 set -eu
 setup=$1 native=$2 src=$3
@@ -44,6 +46,9 @@ for f in bin/tqworm.exe bin/tqworm110.exe bin/tqtool.exe share/tqworm/tq.rhf REA
     [ -f "$inst/$f" ] || fail "not installed: $f"
 done
 [ -f "$menu" ] || fail "no Start-menu entry"
+grep -q 'Start tqworm from the Start menu' "$inst/README.txt" &&
+    grep -q '%APPDATA%\\tqworm' "$inst/README.txt" &&
+    ! grep -q 'portable copy' "$inst/README.txt" || fail "the installed README is not its own"
 "$wine_run" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\tqworm' \
     >"$work/reg.txt" 2>&1 || fail "no entry under the installed apps"
 grep -q UninstallString "$work/reg.txt" || fail "the entry has no uninstaller"
@@ -87,5 +92,24 @@ wineserver -w
 "$wine_run" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\tqworm' \
     >/dev/null 2>&1 && fail "the installed-apps entry is left"
 [ -f "$appdata/tqworm/tq.cfg" ] || fail "the silent uninstall removed the saved settings"
+
+# Installed again, with game records and a cut-short write beside the settings: removing
+# the settings removes them all and the folder.
+"$wine_run" "$setup" /S || fail "the second install failed"
+wineserver -w
+for f in last.tqr hall01.tqr hall02.tqr unplaced-TESTER.tqr hall03.tqr.move tq.cfg.new; do
+    echo x >"$appdata/tqworm/$f"
+done
+"$wine_run" "$inst/uninstall.exe" /S || fail "the second uninstall failed"
+wineserver -w
+[ -f "$appdata/tqworm/hall01.tqr" ] && [ -f "$appdata/tqworm/last.tqr" ] ||
+    fail "the silent uninstall removed the game records"
+"$wine_run" "$setup" /S || fail "the third install failed"
+wineserver -w
+"$wine_run" "$inst/uninstall.exe" /S /REMOVESETTINGS || fail "the uninstaller failed"
+wineserver -w
+[ ! -e "$appdata/tqworm" ] ||
+    fail "removing the settings left: $(cd "$appdata/tqworm" && ls | tr '\n' ' ')"
+[ ! -e "$inst" ] || fail "left behind after the last uninstall"
 rm -rf "$appdata/tqworm"
 echo "installer test: passed"
