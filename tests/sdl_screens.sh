@@ -6,9 +6,11 @@
 # program's frame of the same menu (tests/sdl_screens.py: the picture's box, its share of
 # the window, the evenness of its pixels and the blends at their edges); the dumps are kept
 # as PNG in OUT_DIR. Exits 77 (skipped) without Xvfb, openbox, xdotool, xwd or python3.
-#   tests/sdl_screens.sh BIN_DIR SOURCE_DIR OUT_DIR
+#   tests/sdl_screens.sh BIN_DIR SOURCE_DIR OUT_DIR [SIZE...]   (default: all three sizes)
 set -eu
 bin=$(cd "$1" && pwd) src=$(cd "$2" && pwd) out=$3
+shift 3
+sizes=${*:-1366x768 1280x800 1920x1080}
 for c in Xvfb openbox xdotool xwd python3; do
     if ! command -v "$c" >/dev/null 2>&1; then
         echo "sdl_screens: no $c here (apt-get install -y xvfb openbox xdotool x11-apps" \
@@ -92,7 +94,7 @@ check() {
 
 geometry() { xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p'; }
 
-for size in 1366x768 1280x800 1920x1080; do
+for size in $sizes; do
     w=${size%x*} h=${size#*x}
     start "$size"
     to_menu
