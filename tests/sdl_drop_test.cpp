@@ -27,29 +27,15 @@
 #include "shell/settings.h"
 #include "shell/timer.h"
 #include "support/program.h"
+#include "support/sdl_game.h"
 #include "video/bind.h"
 #include "world/world.h"
 
 namespace {
 
 void start_up() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
-    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ASSERT_EQ(plat_window_open("TQ", 640, 480), 1);
-    ASSERT_NE(rhf_open(TQ_BIN_DIR "/tq.rhf"), 0u);
-    ASSERT_EQ(rhf_load(), 0u);
-    rhf_close();
-    ASSERT_EQ(obj_patch(), 1);
-    settings_read_stream(nullptr);
-    ASSERT_TRUE(scene_table_alloc());
-    ASSERT_TRUE(span_table_alloc());
-    sound_off.store(1);
-    timer_start(32, 10);
-    ASSERT_TRUE(timer_running);
-    app_display_startup();
+    sdl_game_start_up();
+    if (testing::Test::HasFatalFailure()) return;
     scene_table_clear();
     ext_file_set = 0;
     app_levels_startup();
@@ -60,17 +46,6 @@ void drop(const std::string& path) {
     e.type = SDL_DROPFILE;
     e.drop.file = SDL_strdup(path.c_str());
     SDL_PushEvent(&e);
-}
-
-void press(SDL_Scancode sc) {
-    for (bool down : {true, false}) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = sc;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
-        SDL_PushEvent(&e);
-    }
 }
 
 // The main menu until it leaves: for the drop pushed before.
@@ -138,11 +113,11 @@ TEST_F(SdlDrop, ADroppedLevelScriptIsPlayedAndABadOneLeavesTheLevelsAsTheyWere) 
         // The title, the start, then Esc until the game has gone.
         for (int i = 0; i < 2; i++) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            press(SDL_SCANCODE_RETURN);
+            sdl_press(SDL_SCANCODE_RETURN);
         }
         while (!over.load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            press(SDL_SCANCODE_ESCAPE);
+            sdl_press(SDL_SCANCODE_ESCAPE);
         }
     });
     drop(TQ_SOURCE_DIR "/tests/fixtures/game/cube.txt");

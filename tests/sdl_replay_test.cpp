@@ -30,6 +30,7 @@
 #include "shell/replay.h"
 #include "shell/settings.h"
 #include "shell/timer.h"
+#include "support/sdl_game.h"
 #include "video/bind.h"
 #include "video/video.h"
 #include "world/world.h"
@@ -45,38 +46,15 @@
 namespace {
 
 void push_key(bool down, SDL_Scancode sc) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = sc;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
-    SDL_PushEvent(&e);
+    sdl_push_key(down, sc);
 }
 
 void press(SDL_Scancode sc) {
-    push_key(true, sc);
-    push_key(false, sc);
+    sdl_press(sc);
 }
 
-// The program's start-up as far as a game needs it, once per process.
 void start_up() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ASSERT_EQ(plat_window_open("TQ", 640, 480), 1);
-    ASSERT_NE(rhf_open(TQ_BIN_DIR "/tq.rhf"), 0u);
-    ASSERT_EQ(rhf_load(), 0u);
-    rhf_close();
-    ASSERT_EQ(obj_patch(), 1);
-    settings_read_stream(nullptr);
-    ASSERT_TRUE(scene_table_alloc());
-    ASSERT_TRUE(span_table_alloc());
-    sound_off.store(1);
-    timer_start(32, 10);
-    ASSERT_TRUE(timer_running);
-    app_display_startup();
+    sdl_game_start_up();
 }
 
 struct frame {
