@@ -5,7 +5,7 @@ library only (used by tests/sdl_screens.sh).
   sdl_screens.py menu WINDOW.xwd MENU.png
       the main menu shows: the window's first picture pixel from the top left is the
       colour of the menu's corner box
-  sdl_screens.py measure WINDOW.xwd MENU.png sharp|integer OUT.png
+  sdl_screens.py measure WINDOW.xwd MENU.png sharp|integer|stretch OUT.png
       measures the picture in the dump against the headless program's frame of the same
       menu: along a column through the striped panel (a row edge at every picture row) and
       along the row with the most colour edges, every edge's place is found to a fraction of
@@ -14,8 +14,9 @@ library only (used by tests/sdl_screens.sh).
       how many blended screen pixels an edge has. Prints one line; fails unless the box is
       4:3 and fills 90 % of the window's height (or width where that is shorter), every
       picture pixel is as wide as the others to within one screen pixel and no edge is
-      blurred over more than one screen pixel (sharp); or, with integer, unless the box is
-      the largest whole multiple of 640 x 480 with no blends at all. Writes the dump as PNG.
+      blurred over more than one screen pixel (sharp); with stretch, the box must be the
+      whole window instead of 4:3; with integer, it must be the largest whole multiple of
+      640 x 480, with no blends at all. Writes the dump as PNG.
 """
 import struct
 import sys
@@ -181,7 +182,10 @@ def measure(dump_path, menu_path, mode, out_png):
     faults = []
     if len(cols) < 10 or len(rows) < 200:
         faults.append("too few picture pixels measured")
-    if abs(bw / bh - 4 / 3) > 0.005:
+    if mode == "stretch":
+        if abs(bw - dump.w) > 1 or abs(bh - dump.h) > 1:
+            faults.append("does not fill the window")
+    elif abs(bw / bh - 4 / 3) > 0.005:
         faults.append("not 4:3")
     if max(cols) - min(cols) > 1.0 or max(rows) - min(rows) > 1.0:
         faults.append("picture pixels of uneven width")

@@ -2,7 +2,7 @@
 # The SDL build's picture on common screens, as a player sees it: under Xvfb with a window
 # manager at 1366x768, 1280x800 and 1920x1080 the game starts full screen, shows the main
 # menu, goes to a window on Alt+Enter (the largest whole-number size that fits), is resized,
-# and starts again with -integer. Each window is dumped and measured against the headless
+# and starts again with -integer (and once with -stretch). Each window is dumped and measured against the headless
 # program's frame of the same menu (tests/sdl_screens.py: the picture's box, its share of
 # the window, the evenness of its pixels and the blends at their edges); the dumps are kept
 # as PNG in OUT_DIR. Exits 77 (skipped) without Xvfb, openbox, xdotool, xwd or python3.
@@ -118,4 +118,9 @@ for size in $sizes; do
     check "integer_$size" integer
     stop
 done
+# The stretched fill, once.
+start 1366x768 -stretch
+to_menu
+check "stretch_1366x768" stretch
+stop
 echo "sdl_screens: passed"
