@@ -11,6 +11,8 @@
 #   ./build.sh package-check the Debian package made, checked and run from a scratch root
 #   ./build.sh web           build the WebAssembly page into build-web/site/
 #   ./build.sh serve         build it, then serve it on http://127.0.0.1:8000/ for a local try
+#   ./build.sh server        the world hall of fame's server on http://127.0.0.1:8080/ (SQLite
+#                            in a scratch folder), with the web page
 #   ./build.sh deb           build the release preset and make the Debian package from it
 #   ./build.sh windows       cross-build the 64-bit Windows programs into build-win/bin/
 #   ./build.sh deps          only install the Debian packages (of every stage)
@@ -26,6 +28,8 @@ libfreetype-dev fonts-dejavu-core console-setup-linux libgtest-dev libbenchmark-
 dpkg-dev file desktop-file-utils"
 # The Debian package's checks (the test command runs them too).
 DEB_PACKAGES="lintian appstream"
+# The world hall of fame's server (server/) and its tests against SQLite and PostgreSQL.
+SERVER_PACKAGES="libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev postgresql"
 # The SDL build's picture measured on common screens (tests/sdl_screens.sh, in check).
 SCREEN_PACKAGES="xvfb openbox xdotool x11-apps python3"
 # The web build and its browser test (node and npm come with emscripten's node, or as
@@ -179,6 +183,7 @@ SKIP=77
 # The normal build and its tests (the Debian package's test is package-check's).
 stage_check() {
     [ -z "${TQ_IN_TEST:-}" ] && [ "$(id -u)" = 0 ] && deps "$SCREEN_PACKAGES"
+    [ -z "${TQ_IN_TEST:-}" ] && deps "$SERVER_PACKAGES"
     if [ -n "${TQ_NATIVE_DONE:-}" ]; then
         if build default; then echo ok >"$TQ_NATIVE_DONE"; else echo failed >"$TQ_NATIVE_DONE"; exit 1; fi
     else
@@ -402,7 +407,7 @@ stage_deps() {
 
 case "${1:-play}" in
     deps)
-        deps "$DEB_PACKAGES $WEB_PACKAGES"
+        deps "$DEB_PACKAGES $WEB_PACKAGES $SERVER_PACKAGES"
         [ "$(id -u)" = 0 ] && deps "$WIN_PACKAGES $SCREEN_PACKAGES"
         ;;
     play)
@@ -412,7 +417,7 @@ case "${1:-play}" in
         exec ./build-play/bin/tqworm "$@"
         ;;
     test)
-        deps "$DEB_PACKAGES $WEB_PACKAGES"
+        deps "$DEB_PACKAGES $WEB_PACKAGES $SERVER_PACKAGES"
         # As root the Windows tools and the screens test's install too; otherwise they are
         # used when present.
         [ "$(id -u)" = 0 ] && deps "$WIN_PACKAGES $SCREEN_PACKAGES"
@@ -431,13 +436,26 @@ case "${1:-play}" in
         ;;
     web) build_web ;;
     windows) build_windows ;;
+    server)
+        # The world hall of fame on this machine: SQLite in a scratch folder, the web page
+        # and the hall's page from the same address.
+        deps "$SERVER_PACKAGES"
+        build_web
+        cmake --build --preset default --target tqworm-server tqworm-headless tqworm110-headless
+        state=$(mktemp -d "${TMPDIR:-/tmp}/tqworm-server.XXXXXX")
+        echo "tqworm: the server keeps its database in $state; the game on" \
+            "http://127.0.0.1:${PORT:-8080}/ and the world hall of fame on" \
+            "http://127.0.0.1:${PORT:-8080}/world.html (Ctrl+C ends)"
+        exec ./build/bin/tqworm-server --listen "127.0.0.1:${PORT:-8080}" \
+            --database "sqlite:$state/hall.db" --site build-web/site --archive build/bin/tq.rhf
+        ;;
     serve)
         build_web
         echo "tqworm: serving build-web/site/ on http://127.0.0.1:${PORT:-8000}/ (Ctrl+C ends)"
         exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "${PORT:-8000}"
         ;;
     *)
-        echo "usage: ./build.sh play|test|check|test-windows|sanitize|fuzz-smoke|test-web|package-check|deb|web|serve|windows|deps" >&2
+        echo "usage: ./build.sh play|test|check|test-windows|sanitize|fuzz-smoke|test-web|package-check|deb|web|serve|server|windows|deps" >&2
         exit 2
         ;;
 esac

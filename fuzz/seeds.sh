@@ -91,6 +91,13 @@ rm -f "$run/tq.cfg"
     -- -nosound >/dev/null 2>&1) || true
 [ -f "$run/last.tqr" ] && cp "$run/last.tqr" "$out/replay_fuzz/last.tqr"
 printf -- '-nosound -file "my levels.txt" --version' >"$out/settings_fuzz/cmdline"
+# What a client sends the server: the record alone, and with a level script after it.
+seed server_submit_fuzz
+if [ -f "$run/last.tqr" ]; then
+    cp "$run/last.tqr" "$out/server_submit_fuzz/record"
+    { cat "$run/last.tqr"; printf '\377\000'; cat "$src/tests/fixtures/game/cube.txt"; } \
+        >"$out/server_submit_fuzz/with_script"
+fi
 # Links: the record's and a level script's, and a cut one.
 seed link_fuzz
 if [ -f "$run/last.tqr" ]; then

@@ -159,6 +159,9 @@ srv_verdict srv_verify(const srv_verifier& v, int build, const std::string& reco
     std::vector<std::string> read_dirs = {"/usr", "/lib", "/lib64", "/etc/ld.so.cache",
                                           fs::path(program).parent_path().string(),
                                           fs::absolute(v.archive).string()};
+#ifdef TQ_SERVER_SANITIZED
+    read_dirs.push_back("/proc");
+#endif
     std::string scratch = dir.string();
 
     int pipefd[2];
@@ -177,7 +180,12 @@ srv_verdict srv_verify(const srv_verifier& v, int build, const std::string& reco
         // Every other descriptor of the server (sockets, the database) stays behind.
         for (int fd = 3; fd < 1024; fd++) close(fd);
         if (chdir(scratch.c_str()) != 0) _exit(125);
-        if (v.limits.memory_mb > 0) {
+#ifdef TQ_SERVER_SANITIZED
+        const bool limit_memory = false;
+#else
+        const bool limit_memory = v.limits.memory_mb > 0;
+#endif
+        if (limit_memory) {
             rlimit as = {rlim_t(v.limits.memory_mb) << 20, rlim_t(v.limits.memory_mb) << 20};
             setrlimit(RLIMIT_AS, &as);
         }

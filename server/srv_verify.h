@@ -7,7 +7,7 @@
 
 struct srv_verify_limits {
     double seconds = 30;          // wall-clock time for one playback
-    long long memory_mb = 512;    // address space (0: no limit, as under the sanitizers)
+    long long memory_mb = 512;    // address space (0: no limit)
 };
 
 // How a playback ended.

@@ -380,6 +380,32 @@ TEST_P(ServerApi, AcceptedGamesAreVerifiedAfterAKilledServerStartsAgain) {
     EXPECT_EQ(st["state"], "verified");
 }
 
+// The shell's way: tqtool submit sends a record, waits for the verdict and prints the rank;
+// the entry is listed with the score the game ended on.
+TEST_P(ServerApi, TqtoolSubmitSendsARecordThatIsListedWithItsScore) {
+    server s;
+    ASSERT_TRUE(s.start(database, "--workers 1", dir.root)) << slurp(s.log);
+    spit(dir.root / "hall01.tqr", played().named);
+    std::string out = (dir.root / "submit.txt").string();
+    int rc = sh(std::string(TQ_BIN_DIR) + "/tqtool submit " + (dir.root / "hall01.tqr").string() +
+                " --server http://127.0.0.1:" + std::to_string(s.port) + "/ >" + out + " 2>&1");
+    EXPECT_EQ(rc, 0) << slurp(out);
+    EXPECT_NE(slurp(out).find("verified: WORLD ONE, score "), std::string::npos) << slurp(out);
+    auto c = s.client();
+    json hall = body(c.Get("/api/hall"));
+    ASSERT_EQ(hall["entries"].size(), 1u);
+    uint32_t score = 0;
+    const std::string& r = played().named;
+    for (int i = 0; i < 4; i++) score |= uint32_t(uint8_t(r[r.size() - TAIL_SCORE + size_t(i)])) << (8 * i);
+    EXPECT_EQ(hall["entries"][0]["score"], score);
+    // A server that does not answer: tqtool says so and fails, the file stays.
+    rc = sh(std::string(TQ_BIN_DIR) + "/tqtool submit " + (dir.root / "hall01.tqr").string() +
+            " --server http://127.0.0.1:1/ >" + out + " 2>&1");
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(slurp(out).find("no answer"), std::string::npos) << slurp(out);
+    EXPECT_EQ(slurp(dir.root / "hall01.tqr"), played().named);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, ServerApi, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return std::string(info.param); });
 
