@@ -2,10 +2,10 @@
 # The SDL build's picture on common screens, as a player sees it: under Xvfb with a window
 # manager at 1366x768, 1280x800 and 1920x1080 the game starts full screen, shows the main
 # menu, goes to a window on Alt+Enter (the largest whole-number size that fits), is resized,
-# and starts again with -integer (and once with -stretch). Each window is dumped and measured against the headless
-# program's frame of the same menu (tests/sdl_screens.py: the picture's box, its share of
-# the window, the evenness of its pixels and the blends at their edges); the dumps are kept
-# as PNG in OUT_DIR. Exits 77 (skipped) without Xvfb, openbox, xdotool, xwd or python3.
+# and starts again with -integer (and at 1366x768 with -stretch). Each window is dumped and
+# measured against the headless program's frame of the same menu (tests/sdl_screens.py: the
+# picture's box, its share of the window, the evenness of its pixels and the blends at their
+# edges); the dumps are kept as PNG in OUT_DIR. Exits 77 (skipped) without Xvfb, openbox, xdotool, xwd or python3.
 #   tests/sdl_screens.sh BIN_DIR SOURCE_DIR OUT_DIR [SIZE...]   (default: all three sizes)
 set -eu
 bin=$(cd "$1" && pwd) src=$(cd "$2" && pwd) out=$3
@@ -117,10 +117,12 @@ for size in $sizes; do
     to_menu
     check "integer_$size" integer
     stop
+    # The stretched fill on the first size only.
+    if [ "$size" = 1366x768 ]; then
+        start "$size" -stretch
+        to_menu
+        check "stretch_$size" stretch
+        stop
+    fi
 done
-# The stretched fill, once.
-start 1366x768 -stretch
-to_menu
-check "stretch_1366x768" stretch
-stop
 echo "sdl_screens: passed"
