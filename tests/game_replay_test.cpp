@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "shell/replay.h"
 #include "support/sandbox.h"
 
 namespace fs = std::filesystem;
@@ -143,6 +145,54 @@ TEST_F(Replay, AnotherCopysHallRecordIsWatchedAndKept) {
                                    "unplaced-hall02.tqr\n"),
               std::string::npos)
         << file("log.txt");
+}
+
+// tqtool replay-info shows a level script's name and a hall-of-fame name as they were
+// written: UTF-8 for the file's name, the game's Windows-1251 turned into UTF-8 for the
+// player's. In a Windows console the tool switches the code page to UTF-8 while it runs and
+// gives the console its own back.
+TEST_F(Replay, ReplayInfoShowsTheNamesAsWritten) {
+    record();
+    std::string bytes = file("game.tqr");
+    rp_record r;
+    std::string why;
+    ASSERT_TRUE(rp_parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), r, why))
+        << why;
+    r.head.levels_kind = RP_LEVELS_SCRIPT;
+    std::strcpy(r.head.levels_name, "уровни мастера.txt");
+    std::strcpy(r.tail.entry_name, "\xC8\xE3\xF0\xEE\xEA");  // Игрок
+    std::vector<uint8_t> out = rp_bytes(r);
+    std::ofstream(box.run / "names.tqr", std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+
+    std::string cmd = "cd '" + box.run.string() + "' && " + tq_command("tqtool") +
+                      " replay-info names.tqr >info.txt 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << file("info.txt");
+    std::string info = tq_printed(file("info.txt"));
+    EXPECT_NE(info.find("levels: level script \"уровни мастера.txt\""), std::string::npos) << info;
+    EXPECT_NE(info.find("hall of fame: Игрок\n"), std::string::npos) << info;
+
+    if (!tq_windows_programs()) return;
+    // In a console (wine's, on a terminal that script(1) gives it) whose code page is 437.
+    std::string tool = tq_program_path(tq_program_file("tqtool"));
+    std::string inner = "chcp 437 >nul & " + tool + " replay-info names.tqr & chcp";
+    cmd = "cd '" + box.run.string() + "' && script -qec \"" TQ_SOURCE_DIR
+          "/dist/windows/wine_run.sh cmd /c '" + inner + "'\" /dev/null >console.txt 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << file("console.txt");
+    // The terminal's text without its control sequences and line ends.
+    std::string shown, raw = file("console.txt");
+    for (size_t i = 0; i < raw.size(); i++) {
+        if (raw[i] == '\x1b' && i + 1 < raw.size() && raw[i + 1] == '[') {
+            for (i += 2; i < raw.size() && !(raw[i] >= '@' && raw[i] <= '~'); i++) {
+            }
+        } else if (raw[i] != '\r' && raw[i] != '\n') {
+            shown += raw[i];
+        }
+    }
+    // (What the console shows of the names is wine's: its C runtime turns console text
+    // from the ANSI code page, where Windows' writes the bytes for the console's code page.)
+    EXPECT_NE(shown.find("events:"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("437"), std::string::npos) << "the code page given back: " << shown;
 }
 
 }  // namespace
