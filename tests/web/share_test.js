@@ -215,7 +215,9 @@ test('a game played on the page, its link copied and opened in a fresh profile, 
   await until('last.tqr kept', async () => (await kept(page, 'last.tqr')) !== null || 'none', page);
   const record = Buffer.from(await kept(page, 'last.tqr'));
 
-  // The Share panel: the last game, its link copied.
+  // The Share panel offers the game just ended: the last game, its link copied.
+  await until('the game offered', async () =>
+      (await page.textContent('#tq-share-button')) === 'Share this game' || 'not yet', page);
   await page.click('#tq-share-button');
   const row = '#tq-share .tq-share-row[data-file="last.tqr"]';
   await page.waitForSelector(row, {timeout: 5000}).catch(async (e) => {

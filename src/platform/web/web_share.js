@@ -238,6 +238,7 @@ mergeInto(LibraryManager.library, {
           '#tq-notice { position: fixed; top: 6px; left: 50%; transform: translateX(-50%);' +
           ' z-index: 21; background: rgba(60,0,0,0.9); color: #fff; border: 1px solid #a55;' +
           ' padding: 6px 14px; font: 14px sans-serif; max-width: 80vw; }' +
+          '#tq-share-button.tq-fresh { background: #553; color: #fff; border-color: #aa7; }' +
           'body.tq-dragging { outline: 3px dashed #888; outline-offset: -6px; }';
       document.head.appendChild(css);
 
@@ -295,15 +296,24 @@ mergeInto(LibraryManager.library, {
       panel.addEventListener('keyup', function(e) { e.stopPropagation(); });
       button.addEventListener('click', function(e) {
         e.currentTarget.blur();
+        button.textContent = 'Share';
+        button.classList.remove('tq-fresh');
         panel.hidden = !panel.hidden;
         if (!panel.hidden) WEBSHARE.redraw();
       });
       // A game ended, a name entered: the records change, and the panel with them.
+      // A game that has just ended is offered: the button says so until it is opened.
+      WEBSHARE.seen = WEBSHARE.look();
       setInterval(function() {
         var now = WEBSHARE.look();
         if (now === WEBSHARE.seen) return;
         WEBSHARE.seen = now;
-        if (!panel.hidden) WEBSHARE.redraw();
+        if (!panel.hidden) {
+          WEBSHARE.redraw();
+        } else {
+          button.textContent = 'Share this game';
+          button.classList.add('tq-fresh');
+        }
       }, 1000);
 
       // Files dropped anywhere on the page.
