@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "shell/keyboard.h"
-#include "shell/replay.h"
+#include "shell/records/replay.h"
 #include "shell/settings.h"
 #include "shell/timer.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "shell/link.h"
-#include "shell/replay.h"
+#include "shell/records/replay.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* text = reinterpret_cast<const char*>(data);

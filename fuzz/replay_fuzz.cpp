@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/replay.h"
+#include "shell/records/replay.h"
 
 // Little-endian 32-bit value at b[at].
 static void fuzz_put_u32(std::vector<uint8_t>& b, size_t at, uint32_t v) {

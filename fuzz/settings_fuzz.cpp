@@ -6,7 +6,9 @@
 
 #include "fuzz_stream.h"
 #include "platform/headless/headless.h"
+#include "shell/cmdline.h"
 #include "shell/settings.h"
+#include "shell/tokenizer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::FILE* f = fuzz_stream(data, size);

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/plat_cp1251.h"
-#include "shell/replay.h"
+#include "shell/records/replay.h"
 
 namespace {
 

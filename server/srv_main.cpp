@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "archive/rhf.h"
-#include "shell/replay.h"
+#include "shell/records/replay.h"
 #include "srv_check.h"
 #include "srv_db.h"
 #include "srv_page.h"

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "frontend/hiscore.h"
-#include "shell/replay.h"
+#include "shell/cmdline.h"
+#include "shell/records/replay.h"
 #include "support/game_fixture.h"
 
 namespace fs = std::filesystem;

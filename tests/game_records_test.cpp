@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/replay.h"
+#include "shell/records/replay.h"
 #include "support/game_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/platform.h"
 #include "shell/keyboard.h"
 #include "shell/random.h"
-#include "shell/replay.h"
+#include "shell/records/replay.h"
 #include "shell/settings.h"
 #include "shell/timer.h"
 

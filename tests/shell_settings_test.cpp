@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "shell/cmdline.h"
 #include "shell/settings.h"
+#include "shell/tokenizer.h"
 #include "support/files.h"
 #include "support/sandbox.h"
 

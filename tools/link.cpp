@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/replay.h"
+#include "shell/records/replay.h"
 #include "tool.h"
 
 static bool read_whole(const char* path, std::vector<uint8_t>& bytes) {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/replay.h"
+#include "shell/records/replay.h"
 #include "tool.h"
 
 static int run_replay_info(int argc, char** argv) {

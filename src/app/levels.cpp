@@ -10,9 +10,10 @@
 #include "app/app.h"
 #include "archive/rhf.h"
 #include "render/check.h"
+#include "shell/cmdline.h"
 #include "shell/console.h"
 #include "shell/link.h"
-#include "shell/replay.h"
+#include "shell/records/replay.h"
 #include "shell/settings.h"
 #include "world/world.h"
 

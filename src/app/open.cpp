@@ -12,7 +12,7 @@
 #include "shell/cp1251.h"
 #include "shell/keyboard.h"
 #include "shell/link.h"
-#include "shell/replay.h"
+#include "shell/records/replay.h"
 #include "shell/settings.h"
 #include "shell/timer.h"
 #include "video/fade.h"

@@ -10,9 +10,10 @@
 
 #include "game/game.h"
 #include "platform/platform.h"
+#include "shell/cmdline.h"
 #include "shell/console.h"
 #include "shell/keyboard.h"
-#include "shell/replay.h"
+#include "shell/records/replay.h"
 #include "shell/settings.h"
 #include "video/text.h"
 #include "video/video.h"

@@ -16,7 +16,7 @@
 #include "render/draw.h"
 #include "shell/cp1251.h"
 #include "shell/keyboard.h"
-#include "shell/replay.h"
+#include "shell/records/replay.h"
 #include "shell/settings.h"
 #include "shell/timer.h"
 #include "sound/sound.h"

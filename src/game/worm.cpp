@@ -9,7 +9,7 @@
 #include "render/step.h"
 #include "shell/keyboard.h"
 #include "shell/random.h"
-#include "shell/replay.h"
+#include "shell/records/replay.h"
 #include "shell/timer.h"
 #include "world/world.h"
 

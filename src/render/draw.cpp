@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "render/build.h"
-#include "shell/replay.h"
+#include "shell/records/replay.h"
 #include "shell/timer.h"
 #include "video/bind.h"
 #include "video/video.h"

@@ -3,7 +3,7 @@
 #include "shell/keyboard.h"
 
 #include "platform/platform.h"
-#include "shell/replay.h"
+#include "shell/records/replay.h"
 #include "shell/timer.h"
 
 uint8_t last_scan = 0;

@@ -11,6 +11,7 @@
 #include "platform/plat_cp1251.h"
 #include "shell/console.h"
 #include "shell/settings.h"
+#include "shell/tokenizer.h"
 #include "world/levels.h"
 #include "world/statements.h"
 #include "world/world.h"

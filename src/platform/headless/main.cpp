@@ -10,7 +10,7 @@
 #include "platform/common/plat_common.h"
 #include "platform/common/plat_win32.h"
 #include "platform/headless/headless.h"
-#include "shell/replay.h"
+#include "shell/records/replay.h"
 
 // Without --max-ticks the runner still ends a run that never stops by itself.
 constexpr uint32_t HL_DEFAULT_MAX_TICKS = 1000000;

@@ -10,7 +10,7 @@
 #include "app/app.h"
 #include "platform/common/plat_common.h"
 #include "platform/web/web_state.h"
-#include "shell/replay.h"
+#include "shell/records/replay.h"
 #include "video/video.h"
 
 // The palette indices of the screen go to Module.onReplayShot(tick, pixels, pitch).
