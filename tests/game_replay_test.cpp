@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "shell/replay.h"
+#include "shell/records/replay.h"
 #include "support/sandbox.h"
 
 namespace fs = std::filesystem;
