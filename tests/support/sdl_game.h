@@ -20,8 +20,8 @@ inline void sdl_game_start_up() {
     static bool done = false;
     if (done) return;
     done = true;
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);  // mingw has no setenv
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
     ASSERT_EQ(plat_window_open("TQ", 640, 480), 1);
     ASSERT_NE(rhf_open(TQ_BIN_DIR "/tq.rhf"), 0u);
     ASSERT_EQ(rhf_load(), 0u);
