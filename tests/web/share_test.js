@@ -1,6 +1,7 @@
 // Links and drops on the web page, in Debian's chromium, headless: a game played on the page,
 // its link copied from the Share panel and opened in a fresh browser profile plays back with
-// the frames of the headless program's playback of the same record at chosen ticks; a level
+// the frames of the headless program's playback of the same record at chosen ticks; each
+// hall-of-fame entry with a record is offered by its place and name; a level
 // script made into a link by tqtool plays as the headless program's -file run shows it, and
 // can be downloaded again; a record and a level script dropped on the page, or chosen with
 // its file button, are watched and played; and each link or file that cannot be opened is
@@ -284,6 +285,32 @@ test('a level script made into a link by tqtool plays as the headless -file run 
   const [download] = await Promise.all([page.waitForEvent('download'),
                                         page.click(`${row} button:text("Download script")`)]);
   assert.deepStrictEqual(fs.readFileSync(await download.path()), fs.readFileSync(CUBE));
+  await page.context().close();
+});
+
+test('each hall-of-fame entry that keeps a record is offered by its place and name', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  // The recorded win, with a name typed into the hall of fame: hall01.tqr.
+  const win = fs.readFileSync(path.join(ROOT, 'tests/fixtures/game/starter_win.txt'), 'latin1');
+  fs.writeFileSync(path.join(dir, 'win.txt'), win + '42000 text "ACE"\n42100 key 0x1C\n');
+  run('tqworm-headless', ['--script', 'win.txt', '--max-ticks', '43000']);
+  const hall = fs.readFileSync(path.join(dir, 'hall01.tqr'));
+  const page = await freshPage();
+  await throughIntro(page, url);
+  await untilFrame(page, stages.menu, 'the menu', 128);
+  // As the program keeps it beside tq.cfg.
+  await page.evaluate((b) => FS.writeFile('/save/hall01.tqr', Uint8Array.from(b)), Array.from(hall));
+  await until('the entry offered', async () =>
+      (await page.textContent('#tq-share-button')) === 'Share this game' || 'not yet', page);
+  await page.click('#tq-share-button');
+  const row = '#tq-share .tq-share-row[data-file="hall01.tqr"]';
+  await page.waitForSelector(row);
+  assert.match(await page.textContent(row), /^Hall of fame 1: ACE, score \d+, level 30/);
+  await page.click(`${row} button:text("Copy link")`);
+  await until('the link copied', async () =>
+      (await page.inputValue('#tq-share-link')).length > 0 || 'empty', page);
+  run('tqtool', ['unlink', await page.inputValue('#tq-share-link'), 'back.tqr']);
+  assert.deepStrictEqual(fs.readFileSync(path.join(dir, 'back.tqr')), hall);
   await page.context().close();
 });
 
