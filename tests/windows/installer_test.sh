@@ -20,11 +20,8 @@ finish() {
 trap finish EXIT
 fail() { echo "installer test: $*" >&2; exit 1; }
 
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+. "$src/tests/windows/bare_x.sh"
+bare_x_start
 wineserver -k 2>/dev/null || true
 
 # The user's folders as Windows names them, as Unix paths.

@@ -38,11 +38,8 @@ KEYS
 cp "$native/tq.rhf" "$work/" 2>/dev/null || true
 
 # A bare X server (no window manager) on a free display of the game's size.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+. "$src/tests/windows/bare_x.sh"
+bare_x_start
 
 WINEPREFIX=$TQ_WINEPREFIX wineserver -k 2>/dev/null || true
 (cd "$game" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=sound.raw "$wine_run" ./tqworm.exe \
