@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     cmdline_scan(text.c_str());
     tok_cursor = text.c_str();
-    while (next_token()) {
+    while (tok_next()) {
         if (tok_buf[127] != 0) std::abort();
     }
     return 0;

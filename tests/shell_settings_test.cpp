@@ -438,7 +438,7 @@ TEST_F(ShellSettings, BytesAfterTheFieldsStay) {
 std::vector<std::string> tokens_of(const char* text) {
     std::vector<std::string> out;
     tok_cursor = text;
-    while (next_token()) out.push_back(tok_buf);
+    while (tok_next()) out.push_back(tok_buf);
     return out;
 }
 
@@ -462,11 +462,11 @@ TEST(ShellTokenizer, SplitsWordsAndQuotedWords) {
 
 TEST(ShellTokenizer, NoTokenLeavesTheBufferAsItWas) {
     tok_cursor = "kept";
-    ASSERT_TRUE(next_token());
+    ASSERT_TRUE(tok_next());
     tok_cursor = " ,\t\r\n ";
-    EXPECT_FALSE(next_token());
+    EXPECT_FALSE(tok_next());
     EXPECT_STREQ(tok_buf, "kept");
-    EXPECT_FALSE(next_token());
+    EXPECT_FALSE(tok_next());
 }
 
 TEST(ShellTokenizer, LongWordKeepsItsFirst127Characters) {

@@ -106,7 +106,7 @@ const char* archive_path(uint8_t* place) {
     if (place) *place = ARCHIVE_MISSING;
     for (int i = 0; i < int(std::size(places)); ++i) {
         std::string candidate = archive_candidate(i);
-        if (!candidate.empty() && file_exists(candidate.c_str())) {
+        if (!candidate.empty() && settings_file_exists(candidate.c_str())) {
             path = candidate;
             if (place) *place = places[i];
             break;

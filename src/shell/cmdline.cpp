@@ -25,7 +25,7 @@ uint8_t cmdline_report = 0;
 
 void cmdline_scan(const char* cmd_line) {
     tok_cursor = cmd_line;
-    while (next_token()) {
+    while (tok_next()) {
         if (tok_buf[0] != '-') continue;
         if (std::strcmp(tok_buf + 1, "file") == 0) {
             // Whatever comes next is the name, taken whole (the token keeps 127 characters
@@ -103,10 +103,10 @@ uint8_t cmdline_info_option(const char* word) {
 uint8_t cmdline_info(const char* cmd_line) {
     tok_cursor = cmd_line;
     uint8_t wanted = 0;
-    while (next_token()) {
+    while (tok_next()) {
         if (!std::strcmp(tok_buf, "-file") || !std::strcmp(tok_buf, "-replay") ||
             !std::strcmp(tok_buf, "-open")) {
-            next_token();  // the file name, whatever it looks like
+            tok_next();  // the file name, whatever it looks like
             continue;
         }
         uint8_t info = cmdline_info_option(tok_buf);

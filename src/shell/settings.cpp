@@ -42,7 +42,7 @@ static std::string settings_name = "tq.cfg";  // settings_dir and tq.cfg
 static std::string settings_why;
 static const uint8_t absolute_mark[4] = {'A', 'B', 'S', 'O'};
 
-bool file_exists(const char* path) {
+bool settings_file_exists(const char* path) {
     struct stat st;
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     std::FILE* f = std::fopen(path, "rb");
@@ -52,7 +52,7 @@ bool file_exists(const char* path) {
 
 void settings_locate(uint8_t archive_place) {
     settings_dir.clear();
-    if (file_exists("tq.cfg")) {
+    if (settings_file_exists("tq.cfg")) {
         settings_why = "a tq.cfg was already in the current directory";
     } else if (archive_place == ARCHIVE_HERE) {
         settings_why = "the game runs portably (its archive is in the current directory)";

@@ -36,7 +36,7 @@ constexpr uint32_t SETTINGS_SIZE = 425;
 enum : uint8_t { ARCHIVE_MISSING, ARCHIVE_HERE, ARCHIVE_BESIDE_PROGRAM, ARCHIVE_INSTALLED };
 void settings_locate(uint8_t archive_place);
 // True when path is a regular file that opens for reading.
-bool file_exists(const char* path);
+bool settings_file_exists(const char* path);
 const char* settings_path();    // the file read and written ("tq.cfg" until located)
 const char* settings_reason();  // why it is there, one line for --help
 

@@ -38,7 +38,7 @@ bool tok_word(const char* p, const char** begin, const char** end, const char** 
     return true;
 }
 
-bool next_token() {
+bool tok_next() {
     if (!tok_cursor) return false;
     const char *begin, *end;
     if (!tok_word(tok_cursor, &begin, &end, &tok_cursor)) return false;

@@ -4,8 +4,8 @@
 
 // Tokenizer: the caller points tok_cursor at the text first.
 extern const char* tok_cursor;
-extern char tok_buf[128];  // the token next_token read, cut to 127 characters
-bool next_token();
+extern char tok_buf[128];  // the token tok_next read, cut to 127 characters
+bool tok_next();
 // Finds the next word from p: [*begin, *end) is its text (without quotes), *after where the
 // scan goes on. False when only separators are left (*after at the end).
 bool tok_word(const char* p, const char** begin, const char** end, const char** after);

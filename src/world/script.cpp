@@ -71,7 +71,7 @@ void script_warn(const char* fmt, ...) {
 
 // The next argument: a missing one repeats the last token of the line.
 const char* arg() {
-    next_token();
+    tok_next();
     return tok_buf;
 }
 
@@ -428,7 +428,7 @@ static uint8_t script_run(script_source& src) {
         bool unknown_run = false;
         char unknown[64] = "";
         tok_cursor = line;
-        while (next_token()) {
+        while (tok_next()) {
             if (tok_buf[0] == '#') break;  // a comment runs to the end of the line
             std::memcpy(word, tok_buf, sizeof word);
             result = script_statement(word);
