@@ -348,6 +348,11 @@ test('a record and a level script dropped on the page, or chosen with its file b
   await untilFrame(page, cubeStages.title, 'the dropped level\'s title');
   await press(page, [E, E, 'Escape']);
   await untilFrame(page, stages.menu, 'the menu after the dropped level', 128);
+  // A file far larger than any is refused by the page itself.
+  await dropFile(page, 'huge.tqr', Buffer.alloc(5 << 20));
+  await until('the refusal of the huge file', async () =>
+      /^cannot open huge\.tqr: too large/.test(await notice(page)) || await notice(page), page);
+  await page.click('#tq-notice');
   // The file button: the chooser behind "Open ...".
   await page.click('#tq-share-button');
   await page.setInputFiles('#tq-open-file', CUBE);

@@ -189,8 +189,16 @@ mergeInto(LibraryManager.library, {
       WEB.wake();
     },
 
+    // A file far larger than any record or level script is refused here, as the program
+    // would refuse it, without being read into the page's memory.
+    MAX_FILE: 4 << 20,
+
     giveFiles: function(files) {
       Array.from(files || []).forEach(function(f) {
+        if (f.size > WEBSHARE.MAX_FILE) {
+          WEBSHARE.say('cannot open ' + f.name + ': too large for a game record or a level script');
+          return;
+        }
         f.arrayBuffer().then(function(b) { WEBSHARE.give(f.name, new Uint8Array(b)); });
       });
     },
