@@ -533,3 +533,23 @@ TEST(ShellCmdline, Options) {
 }
 
 }  // namespace
+
+// An installed game's folder ends in its separator: the files beside tq.cfg are named with
+// one separator, not two. (The Windows build's folder comes from the shell, not the
+// environment.)
+#ifndef _WIN32
+TEST_F(ShellSettings, FilesBesideTheSettingsOfAnInstalledGameTakeOneSeparator) {
+    temp_dir home("tq_settings_home");
+    const char* old = std::getenv("XDG_DATA_HOME");
+    std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", home.root.string().c_str(), 1);
+    settings_locate(ARCHIVE_INSTALLED);
+    EXPECT_EQ(settings_file_path("hall01.tqr"), (home.root / "tqworm" / "hall01.tqr").string());
+    EXPECT_EQ(std::string(settings_path()), (home.root / "tqworm" / "tq.cfg").string());
+    if (old)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    settings_locate(ARCHIVE_HERE);
+}
+#endif

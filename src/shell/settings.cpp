@@ -501,7 +501,10 @@ bool settings_write() {
 }
 
 std::string settings_file_path(const char* name) {
-    return settings_dir.empty() ? std::string(name) : settings_dir + "/" + name;
+    if (settings_dir.empty()) return name;
+    // The folder may come with its separator already (the user's folder of an installed game).
+    char last = settings_dir.back();
+    return settings_dir + (last == '/' || last == '\\' ? "" : "/") + name;
 }
 
 // The failed saves of this run, by file name.
