@@ -8,12 +8,13 @@
 #   ./build.sh sanitize      the AddressSanitizer + UBSan build and its tests, the ThreadSanitizer check
 #   ./build.sh fuzz-smoke    every fuzz target briefly, from seeds of the built content
 #   ./build.sh test-web      the web build played in headless chromium
-#   ./build.sh package-check the Debian package made, checked and run from a scratch root
+#   ./build.sh package-check the Debian packages made, checked and run from a scratch root
 #   ./build.sh web           build the WebAssembly page into build-web/site/
 #   ./build.sh serve         build it, then serve it on http://127.0.0.1:8000/ for a local try
 #   ./build.sh server        the world hall of fame's server on http://127.0.0.1:8080/ (SQLite
 #                            in a scratch folder), with the web page
-#   ./build.sh deb           build the release preset and make the Debian package from it
+#   ./build.sh deb           build the release preset and make the Debian packages from it
+#                            (the game's, and the world hall of fame server's with the web page)
 #   ./build.sh windows       cross-build the 64-bit Windows programs into build-win/bin/
 #   ./build.sh deps          only install the Debian packages (of every stage)
 # The test stages install a package only when it is missing (as root; otherwise they print
@@ -285,9 +286,16 @@ stage_web() {
 # The Debian package from the normal build: cpack, its fields and files, appstreamcli and
 # lintian, the programs run from a scratch root (tests/package_deb_test.sh; 77 = skipped).
 stage_package() {
-    deps "$DEB_PACKAGES"
+    deps "$DEB_PACKAGES $SERVER_PACKAGES"
     native_build
-    sh tests/package_deb_test.sh "$(pwd)/build"
+    game=0 server=0
+    sh tests/package_deb_test.sh "$(pwd)/build" || game=$?
+    # The world hall of fame server's package beside it (tests/package_server_deb_test.sh).
+    sh tests/package_server_deb_test.sh "$(pwd)/build" || server=$?
+    for rc in $game $server; do
+        [ "$rc" = 0 ] || [ "$rc" = "$SKIP" ] || return 1
+    done
+    [ "$game" = 0 ] && [ "$server" = 0 ] || return "$SKIP"
 }
 
 # ---- The test command: the stages side by side -------------------------------------------
@@ -428,11 +436,16 @@ case "${1:-play}" in
         $(stage_fn "$1")
         ;;
     deb)
-        deps "$DEB_PACKAGES"
+        deps "$DEB_PACKAGES $SERVER_PACKAGES"
         build release
-        rm -f build-release/tqworm_*.deb
+        rm -f build-release/tqworm_*.deb build-release/tqworm-server_*.deb
         (cd build-release && cpack -G DEB)
         lintian --fail-on none build-release/tqworm_*.deb
+        # The world hall of fame's server beside it, with the web page it serves.
+        build_web
+        sh dist/server/make_deb.sh build-release build-web/site build-release/tqworm_*.deb \
+            build-release
+        lintian --fail-on none build-release/tqworm-server_*.deb
         ;;
     web) build_web ;;
     windows) build_windows ;;
