@@ -356,7 +356,12 @@ run_all() {
             t0=$(date +%s)
             rc=0
             TQ_IN_TEST=1 sh ./build.sh "$st" >"$logs/$st.log" 2>&1 </dev/null || rc=$?
-            echo "$rc $(($(date +%s) - t0))" >"$logs/$st.status"
+            # The processor time of the stage's programs (the second line of times: children).
+            times >"$logs/.$st.times"
+            cpu=$(awk 'NR == 2 {
+                for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] }
+                printf "%d", t }' "$logs/.$st.times")
+            echo "$rc $(($(date +%s) - t0)) $cpu" >"$logs/$st.status"
             case $rc in
                 0) word=passed ;;
                 $SKIP) word=skipped ;;
@@ -373,16 +378,16 @@ run_all() {
         rc=0
         (realtime_tests $st) >>"$logs/$st.log" 2>&1 </dev/null || rc=$?
         set -- $(cat "$logs/$st.status")
-        echo "$rc $(($2 + $(date +%s) - t0))" >"$logs/$st.status"
+        echo "$rc $(($2 + $(date +%s) - t0)) $3" >"$logs/$st.status"
         [ "$rc" = 0 ] || echo "build.sh test: $st failed (its real-time tests at the end)"
     done
     total=$(($(date +%s) - start))
     failed=0 passed=0 skipped=0 tp=0 tf=0 ts=0
     echo
-    printf '%-14s %7s  %-8s %7s %7s %7s  %s\n' stage time result passed failed skipped log
+    printf '%-14s %7s %7s  %-8s %7s %7s %7s  %s\n' stage time cpu result passed failed skipped log
     for st in $STAGES; do
-        set -- $(cat "$logs/$st.status" 2>/dev/null || echo "1 0")
-        rc=$1 secs=$2
+        set -- $(cat "$logs/$st.status" 2>/dev/null || echo "1 0 0")
+        rc=$1 secs=$2 cpu=${3:-0}
         set -- $(stage_counts "$logs/$st.log")
         tp=$((tp + $1)) tf=$((tf + $2)) ts=$((ts + $3))
         case $rc in
@@ -390,10 +395,12 @@ run_all() {
             $SKIP) word=skipped skipped=$((skipped + 1)) where="$logs/$st.log" ;;
             *) word=failed failed=$((failed + 1)) where="$logs/$st.log" ;;
         esac
-        printf '%-14s %4d:%02d  %-8s %7d %7d %7d  %s\n' "$st" $((secs / 60)) $((secs % 60)) \
-            "$word" "$1" "$2" "$3" "$where"
+        printf '%-14s %4d:%02d %4d:%02d  %-8s %7d %7d %7d  %s\n' "$st" $((secs / 60)) \
+            $((secs % 60)) $((cpu / 60)) $((cpu % 60)) "$word" "$1" "$2" "$3" "$where"
     done
     printf '%-14s %4d:%02d\n' total $((total / 60)) $((total % 60))
+    echo "(time: until the stage ended, its wait for the normal build included; cpu: the" \
+        "processor time of its programs)"
     for st in $STAGES; do
         if [ "$(cut -d' ' -f1 "$logs/$st.status")" != 0 ] &&
             [ "$(cut -d' ' -f1 "$logs/$st.status")" != $SKIP ]; then
