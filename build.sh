@@ -24,9 +24,10 @@
 set -e
 cd "$(dirname "$0")"
 
+# libcpp-httplib-dev: the game's sending to a world hall of fame, and tqtool submit.
 PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libsdl2-dev libpng-dev \
 libfreetype-dev fonts-dejavu-core console-setup-linux libgtest-dev libbenchmark-dev \
-dpkg-dev file desktop-file-utils"
+dpkg-dev file desktop-file-utils libcpp-httplib-dev"
 # The Debian package's checks (the test command runs them too).
 DEB_PACKAGES="lintian appstream"
 # The world hall of fame's server (server/) and its tests against SQLite and PostgreSQL.

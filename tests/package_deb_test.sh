@@ -21,7 +21,7 @@ deb=$(ls "$tmp"/out/tqworm_*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = tqworm ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "section"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16; do
+for lib in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16 libcpp-httplib; do
     echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
 done
 

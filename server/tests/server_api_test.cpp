@@ -478,4 +478,151 @@ TEST(ServerSandbox, APlaybackReadsNoOtherFilesAndReachesNoNetwork) {
     EXPECT_EQ(j["state"], "verified") << j.dump() << slurp(probe.log);
 }
 
+// ---- The game's own sending: -server or tqserver.txt, in the background ----------------
+
+// The headless game in dir: the words after --, a runner script; its standard error back.
+int play_in(const fs::path& dir, const std::string& words, const std::string& script,
+            int max_ticks, std::string* err = nullptr) {
+    spit(dir / "s.txt", script);
+    int r = sh("cd " + dir.string() + " && " + TQ_BIN_DIR + "/tqworm-headless --script s.txt "
+               "--max-ticks " + std::to_string(max_ticks) + " -- " + words + " >/dev/null 2>err.txt");
+    if (err) *err = slurp(dir / "err.txt");
+    return r;
+}
+
+// Started from the menu, left with Esc, the name typed and confirmed: a hall-of-fame entry.
+std::string entry_script(const std::string& name) {
+    return "300 key 0x1C\n600 key 0x1C\n1000 key 0x1C\n1500 key 0x1C\n1700 key 0x1C\n"
+           "2600 key 0x01\n3000 key 0x50\n3010 key 0x50\n3020 key 0x50\n3030 key 0x50\n"
+           "3040 key 0x1C\n3200 text \"" + name + "\"\n3310 key 0x1C\n";
+}
+
+size_t kept_count(const fs::path& dir) {
+    size_t n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir / "tosend", ec))
+        if (e.path().extension() == ".tqr") n++;
+    return n;
+}
+
+std::string fnv_hex(const std::string& bytes) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ull;
+    char t[17];
+    std::snprintf(t, sizeof t, "%016llx", (unsigned long long)h);
+    return t;
+}
+
+struct GameSends : ::testing::Test {
+    scratch dir;
+    fs::path game = dir.root / "game";
+    std::string database = "sqlite:" + (dir.root / "hall.db").string();
+    void SetUp() override {
+        fs::create_directories(game);
+        fs::copy_file(fs::path(TQ_BIN_DIR) / "tq.rhf", game / "tq.rhf");
+    }
+    json hall(server& s, const std::string& query = "") {
+        auto c = s.client();
+        return body(c.Get(("/api/hall?limit=100" + query).c_str()));
+    }
+};
+
+TEST_F(GameSends, AConfirmedEntryIsListedWithTheLevelScriptItWasPlayedOn) {
+    server s;
+    ASSERT_TRUE(s.start(database, "--workers 2", dir.root)) << slurp(s.log);
+    std::string url = "http://127.0.0.1:" + std::to_string(s.port) + "/";
+    std::string err;
+    EXPECT_EQ(play_in(game, "-server " + url, entry_script("SENT ONE"), 3500, &err), 0) << err;
+    json h = hall(s);
+    ASSERT_EQ(h["entries"].size(), 1u) << h.dump() << err;
+    EXPECT_EQ(h["entries"][0]["name"], "SENT ONE");
+    EXPECT_EQ(h["entries"][0]["score"], 31);
+    EXPECT_NE(err.find("sent, rank 1"), std::string::npos) << err;
+    EXPECT_EQ(kept_count(game), 0u);
+    // The record sent is the hall of fame's own.
+    auto c = s.client();
+    auto rec = c.Get(("/api/records/" + std::to_string(h["entries"][0]["id"].get<long long>())).c_str());
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->body, slurp(game / "hall01.tqr"));
+
+    // A game on a level script goes with the script (one multipart request), named this time
+    // by tqserver.txt, with comments and blank lines before it.
+    fs::copy_file(fs::path(TQ_SOURCE_DIR) / "content/levels/01_first_light.txt", game / "lv.txt");
+    spit(game / "tqserver.txt", "# my server\n\n  " + url + "  \r\n");
+    EXPECT_EQ(play_in(game, "-file lv.txt", entry_script("ON A SCRIPT"), 3500, &err), 0) << err;
+    json on_script = hall(s, "&levels=" + fnv_hex(slurp(game / "lv.txt")));
+    ASSERT_EQ(on_script["entries"].size(), 1u) << on_script.dump() << err;
+    EXPECT_EQ(on_script["entries"][0]["name"], "ON A SCRIPT");
+    EXPECT_EQ(kept_count(game), 0u);
+}
+
+TEST_F(GameSends, ARecordNotSentIsKeptAndGoesAtTheNextStart) {
+    server s;
+    ASSERT_TRUE(s.start(database, "--workers 2", dir.root)) << slurp(s.log);
+    std::string url = "http://127.0.0.1:" + std::to_string(s.port);
+    s.stop();
+    spit(game / "tqserver.txt", url + "\n");
+    std::string err;
+    EXPECT_EQ(play_in(game, "", entry_script("KEPT ONE"), 3500, &err), 0) << err;
+    EXPECT_TRUE(fs::exists(game / "hall01.tqr"));
+    EXPECT_EQ(kept_count(game), 1u) << err;
+    EXPECT_NE(err.find("kept in tosend"), std::string::npos) << err;
+    // Without a server named nothing goes, and the record stays kept.
+    EXPECT_EQ(play_in(game, "-server off", "", 400, &err), 0) << err;
+    EXPECT_EQ(kept_count(game), 1u);
+
+    // The server back on its port (same database): the next start sends it, once.
+    server again;
+    ASSERT_TRUE(again.start(database, "--workers 2", dir.root)) << slurp(again.log);
+    url = "http://127.0.0.1:" + std::to_string(again.port);
+    spit(game / "tqserver.txt", url + "\n");
+    EXPECT_EQ(play_in(game, "", "", 400, &err), 0) << err;
+    json h = hall(again);
+    ASSERT_EQ(h["entries"].size(), 1u) << h.dump() << err;
+    EXPECT_EQ(h["entries"][0]["name"], "KEPT ONE");
+    EXPECT_EQ(kept_count(game), 0u) << err;
+    EXPECT_EQ(play_in(game, "", "", 400, &err), 0) << err;
+    EXPECT_EQ(hall(again)["entries"].size(), 1u);
+}
+
+TEST_F(GameSends, TheGameDoesNotWaitForAServerThatNeverAnswers) {
+    // A port that takes connections into its queue and never answers.
+    int hole = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(hole, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(hole, 8), 0);
+    socklen_t len = sizeof a;
+    getsockname(hole, reinterpret_cast<sockaddr*>(&a), &len);
+    std::string url = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    spit(game / "s.txt", entry_script("NO ANSWER") + "3320 shot hall.png\n");
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::string cmd = "cd " + game.string() + " && exec " + TQ_BIN_DIR +
+                          "/tqworm-headless --script s.txt --max-ticks 3500 -- -server " + url +
+                          " >/dev/null 2>err.txt";
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), nullptr);
+        _exit(127);
+    }
+    // The sender's own time limit is half a minute: a game that waited on it would still be
+    // running when this gives up.
+    int st = -1;
+    bool ended = false;
+    for (int i = 0; i < 400 && !ended; i++) {
+        ended = waitpid(pid, &st, WNOHANG) == pid;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+    }
+    close(hole);
+    ASSERT_TRUE(ended) << "the game waited for the network";
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    EXPECT_TRUE(fs::exists(game / "hall.png"));
+    EXPECT_TRUE(fs::exists(game / "hall01.tqr"));
+    EXPECT_EQ(kept_count(game), 1u) << slurp(game / "err.txt");
+}
+
 }  // namespace

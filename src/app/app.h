@@ -40,6 +40,9 @@ bool app_levels_check(std::string& why);
 // checked as start-up checks them. False with why (one line, naming the file and the line
 // where the script says so), and then the levels in use are built again as they were.
 bool app_levels_from_script(const uint8_t* bytes, size_t n, const char* name, std::string& why);
+// The level script in use as its bytes, *n their count; null when the levels are the
+// archive's (the hall of fame's sender sends a record with its script: hs_script_hook).
+const uint8_t* app_levels_script(size_t* n);
 
 // Plays a checked record from its start state; what the player had set comes back after it.
 // verify 1: as fast as it goes (the headless program's --verify).

@@ -94,6 +94,12 @@ bool app_levels_from_script(const uint8_t* bytes, size_t n, const char* name, st
     return true;
 }
 
+const uint8_t* app_levels_script(size_t* n) {
+    if (levels_kind != RP_LEVELS_SCRIPT) return nullptr;
+    *n = levels_script.size();
+    return levels_script.data();
+}
+
 // The level script's bytes are kept: their digest goes into the game records made on them,
 // and they build the levels again after a refused script.
 static void levels_keep_script(const char* path) {

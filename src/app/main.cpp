@@ -18,6 +18,7 @@
 #include "frontend/menu.h"
 #include "frontend/pages.h"
 #include "frontend/redefine.h"
+#include "frontend/send.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/build.h"
@@ -174,7 +175,7 @@ static void app_info(uint8_t info) {
 #endif
     std::string text = app_format(
         "usage: %s [-nosound] [-file LEVELS.TXT] [-replay GAME.tqr] [-open FILE]\n"
-        "       [-integer | -stretch] [-h | --help] [--version]\n"
+        "       [-integer | -stretch] [-server URL] [-h | --help] [--version]\n"
         "TORQUAL RUDO VODEDOVEV %s: steer a worm over the faces of boxes, eat the charges\n"
         "and leave each level by its exit before the time runs out.\n"
         "\n"
@@ -191,6 +192,11 @@ static void app_info(uint8_t info) {
         "                 (dropping a file on the window does the same from the menu)\n"
         "  -file, -replay and -open also take a link (https://...#play=... or #watch=...)\n"
         "                 in place of a file name (tqtool link makes one)\n"
+        "  -server URL    send each hall-of-fame game to this world hall of fame\n"
+        "                 (http:// or https://) in the background; -server off sends none.\n"
+        "                 Without it, the address in tqserver.txt beside the settings;\n"
+        "                 without either, nothing is sent. A game not sent waits in tosend/\n"
+        "                 and goes at the next start\n"
         "  -h, --help     show this help and exit\n"
         "  --version      show the version and exit\n"
         "\n"
@@ -259,6 +265,8 @@ void app_shutdown() {
     if (sound_was_on && volume_changed) plat_wave_volume_set(saved_volume);
     v_done();
     plat_cursor_show(1);
+    // With the window gone: a game being sent to a world hall of fame may finish.
+    hs_send_stop();
     plat_exit(fatal_pending ? 1 : 0);
 }
 
@@ -428,6 +436,7 @@ static int app_main(const char* cmd_line) {
     win_close_hook = app_close;
     win_activate_hook = v_activate;
     game_end_hook = hs_show;
+    hs_script_hook = app_levels_script;
     // The sound scope of the menus is also what vis objects show in a scene.
     draw_vis_hook = vis_scope;
 
@@ -487,6 +496,9 @@ static int app_main(const char* cmd_line) {
     // The hall of fame's game records follow the table as it was saved (a record named
     // with -replay is left as it is).
     hs_records_sync(-1, nullptr);
+    // Games kept for a world hall of fame go to the server named, in the background (not
+    // from a playback being verified).
+    if (!rp_verify) hs_send_start();
 
     // levels
     app_levels_startup();

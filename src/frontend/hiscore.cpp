@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/send.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "shell/cmdline.h"
@@ -246,6 +247,7 @@ void hs_enter() {
         rp_last_ready = 0;
     }
     hs_records_sync(place, fresh);
+    if (fresh) hs_send_entry(*fresh);
 }
 
 void hs_entry_cancel() {
@@ -302,5 +304,24 @@ void hs_show() {
         v_text(uint16_t(568 - 8 * len), uint16_t(y), 0, digits);
     }
     hs_save_note();
-    key_wait();
+    // The world hall of fame's line changes when the sender's answer comes: the screen
+    // waits for a key a tick at a time meanwhile, never for the network.
+    std::string line;
+    uint8_t color = 0;
+    uint32_t shown = hs_send_line(line, &color);
+    if (line.empty() || settings_save_failure()[0]) {
+        key_wait();
+        return;
+    }
+    for (uint32_t drawn = shown - 1;; shown = hs_send_line(line, &color)) {
+        if (shown != drawn) {
+            hs_stripes(0, SCREEN_W, 440, 455, 0);
+            hs_stripes(0, SCREEN_W, 441, 455, 0);
+            if (line.size() > 72) line.resize(72);
+            pen_color = color;
+            v_text(64, 440, 0, line.c_str());
+            drawn = shown;
+        }
+        if (msg_poll()) break;
+    }
 }

@@ -183,6 +183,15 @@ size_t plat_deflate(const uint8_t* in, size_t n, uint8_t* out, size_t cap);
 // OPTIONAL (default: zlib). A whole zlib stream inflated into out: 1 with *got bytes; 0 when
 // it is damaged, cut short or followed by other bytes; 2 when it holds more than cap bytes.
 int plat_inflate(const uint8_t* in, size_t n, uint8_t* out, size_t cap, size_t* got);
+// OPTIONAL (default: cannot send). One HTTP POST of n bytes of body, of type content_type,
+// to url (http:// or https://, with its path and query), waiting at most timeout_s seconds
+// for each step (connecting, sending, the answer). The answer's body goes to answer (at most
+// cap bytes, the rest dropped; *got its length). Returns the answer's status (200, 503, ...),
+// 0 when none came (no server there, refused, timed out, not an address), or -1 when this
+// backend cannot send at all (a call with a null url only asks that). It blocks: the game
+// calls it from a thread of its own, never from the game's.
+int plat_http_post(const char* url, const char* content_type, const uint8_t* body, size_t n,
+                   uint32_t timeout_s, char* answer, size_t cap, size_t* got);
 // The answer to --help or --version, UTF-8 text: on standard output; from a Windows program
 // that has no standard output and no console to show it in (started from Explorer or a
 // shortcut), in a message box. Defined once for every backend, in

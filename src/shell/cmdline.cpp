@@ -20,6 +20,8 @@ std::string cmdline_file_link;
 std::string cmdline_replay_link;
 std::string cmdline_open;
 uint8_t cmdline_open_set = 0;
+std::string cmdline_server;
+uint8_t cmdline_server_set = 0;
 
 uint8_t cmdline_report = 0;
 
@@ -80,6 +82,16 @@ void cmdline_scan(const char* cmd_line) {
                 std::fprintf(stderr,
                              "tqworm: -open needs a game record, a level script or a link\n");
             }
+        } else if (std::strcmp(tok_buf + 1, "server") == 0) {
+            const char *begin = nullptr, *end = nullptr;
+            if (tok_word(tok_cursor, &begin, &end, &tok_cursor)) {
+                cmdline_server.assign(begin, size_t(end - begin));
+                cmdline_server_set = 1;
+                tok_store(begin, end);
+            } else if (cmdline_report) {
+                std::fprintf(stderr, "tqworm: -server needs the address of a world hall of "
+                                     "fame (http://HOST:PORT/)\n");
+            }
         } else if (std::strcmp(tok_buf + 1, "nosound") == 0) {
             con_print("* sound is disabled\n");
             sound_off.fetch_add(1);
@@ -105,7 +117,7 @@ uint8_t cmdline_info(const char* cmd_line) {
     uint8_t wanted = 0;
     while (tok_next()) {
         if (!std::strcmp(tok_buf, "-file") || !std::strcmp(tok_buf, "-replay") ||
-            !std::strcmp(tok_buf, "-open")) {
+            !std::strcmp(tok_buf, "-open") || !std::strcmp(tok_buf, "-server")) {
             tok_next();  // the file name, whatever it looks like
             continue;
         }

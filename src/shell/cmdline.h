@@ -24,6 +24,10 @@ extern std::string cmdline_replay_link;
 // or refused with one line, after which the game goes on with its levels.
 extern std::string cmdline_open;
 extern uint8_t cmdline_open_set;
+// The world hall of fame server named with -server URL (for this run, over the one in
+// tqserver.txt beside the settings); cmdline_server_set is 1 once a -server was seen.
+extern std::string cmdline_server;
+extern uint8_t cmdline_server_set;
 void cmdline_scan(const char* cmd_line);
 // 1: cmdline_scan reports options it does not know on standard error (start-up sets it).
 extern uint8_t cmdline_report;
