@@ -525,6 +525,15 @@ struct GameSends : ::testing::Test {
         auto c = s.client();
         return body(c.Get(("/api/hall?limit=100" + query).c_str()));
     }
+    // The hall once it lists n entries (a playback on a busy machine may take a while).
+    json hall_of(server& s, size_t n, const std::string& query = "") {
+        json h = hall(s, query);
+        for (int i = 0; i < 200 && (!h.contains("entries") || h["entries"].size() < n); i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            h = hall(s, query);
+        }
+        return h;
+    }
 };
 
 TEST_F(GameSends, AConfirmedEntryIsListedWithTheLevelScriptItWasPlayedOn) {
@@ -533,7 +542,7 @@ TEST_F(GameSends, AConfirmedEntryIsListedWithTheLevelScriptItWasPlayedOn) {
     std::string url = "http://127.0.0.1:" + std::to_string(s.port) + "/";
     std::string err;
     EXPECT_EQ(play_in(game, "-server " + url, entry_script("SENT ONE"), 3500, &err), 0) << err;
-    json h = hall(s);
+    json h = hall_of(s, 1);
     ASSERT_EQ(h["entries"].size(), 1u) << h.dump() << err;
     EXPECT_EQ(h["entries"][0]["name"], "SENT ONE");
     EXPECT_EQ(h["entries"][0]["score"], 31);
@@ -550,7 +559,7 @@ TEST_F(GameSends, AConfirmedEntryIsListedWithTheLevelScriptItWasPlayedOn) {
     fs::copy_file(fs::path(TQ_SOURCE_DIR) / "content/levels/01_first_light.txt", game / "lv.txt");
     spit(game / "tqserver.txt", "# my server\n\n  " + url + "  \r\n");
     EXPECT_EQ(play_in(game, "-file lv.txt", entry_script("ON A SCRIPT"), 3500, &err), 0) << err;
-    json on_script = hall(s, "&levels=" + fnv_hex(slurp(game / "lv.txt")));
+    json on_script = hall_of(s, 1, "&levels=" + fnv_hex(slurp(game / "lv.txt")));
     ASSERT_EQ(on_script["entries"].size(), 1u) << on_script.dump() << err;
     EXPECT_EQ(on_script["entries"][0]["name"], "ON A SCRIPT");
     EXPECT_EQ(kept_count(game), 0u);
@@ -577,7 +586,7 @@ TEST_F(GameSends, ARecordNotSentIsKeptAndGoesAtTheNextStart) {
     url = "http://127.0.0.1:" + std::to_string(again.port);
     spit(game / "tqserver.txt", url + "\n");
     EXPECT_EQ(play_in(game, "", "", 400, &err), 0) << err;
-    json h = hall(again);
+    json h = hall_of(again, 1);
     ASSERT_EQ(h["entries"].size(), 1u) << h.dump() << err;
     EXPECT_EQ(h["entries"][0]["name"], "KEPT ONE");
     EXPECT_EQ(kept_count(game), 0u) << err;
@@ -606,7 +615,7 @@ TEST_F(GameSends, TheGameDoesNotWaitForAServerThatNeverAnswers) {
         _exit(127);
     }
     // The sender's own time limit is half a minute: a game that waited on it would still be
-    // running when this gives up.
+    // running when this gives up (the game itself ends five seconds after its close).
     int st = -1;
     bool ended = false;
     for (int i = 0; i < 400 && !ended; i++) {

@@ -40,7 +40,7 @@ struct hs_sender {
     std::condition_variable wake_up;
     std::string url;     // the server, without '/' at its end
     std::string folder;  // tosend/ beside the settings, with its separator
-    bool wake = false, stop = false, busy = false, done = false;
+    bool wake = false, stop = false, done = false;
     std::string current;  // this run's last entry (its file's name without .tqr)
     uint8_t state = HS_SENT_NONE;
     long long rank = 0;
@@ -185,15 +185,19 @@ void hs_send_pass(hs_sender* s) {
 }
 
 void hs_send_thread(hs_sender* s) {
+    // A pass at the start (what earlier runs kept) and one for each entry handed over, even
+    // when the end came first (the thread may start late): the end's wait bounds it.
     std::unique_lock<std::mutex> g(s->lock);
-    while (!s->stop) {
-        s->wake = false;
-        s->busy = true;
-        g.unlock();
-        hs_send_pass(s);
-        g.lock();
-        s->busy = false;
-        s->wake_up.notify_all();
+    for (bool first = true;;) {
+        if (first || s->wake) {
+            first = false;
+            s->wake = false;
+            g.unlock();
+            hs_send_pass(s);
+            g.lock();
+            continue;
+        }
+        if (s->stop) break;
         s->wake_up.wait(g, [s] { return s->wake || s->stop; });
     }
     s->done = true;
@@ -383,7 +387,7 @@ void hs_send_stop() {
     std::unique_lock<std::mutex> g(s->lock);
     s->stop = true;
     s->wake_up.notify_all();
-    // The pass under way gets two seconds to finish; what it has not sent by then stays
+    // The pass under way gets five seconds to finish; what it has not sent by then stays
     // kept (a record leaves the folder only once answered).
-    s->wake_up.wait_for(g, std::chrono::seconds(2), [s] { return s->done; });
+    s->wake_up.wait_for(g, std::chrono::seconds(5), [s] { return s->done; });
 }
