@@ -1,6 +1,7 @@
 // obj_patch over small archives: every slot bound to its entry in the listed order,
 // repeated names sharing one address, and missing or damaged entries refused.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -42,7 +43,7 @@ void load_archive(const std::function<void(std::vector<rhf_fixture_entry>&)>& ch
             entries.push_back({name, {0x80, 0x90, 0x70}});
     }
     if (change) change(entries);
-    std::string path = ::testing::TempDir() +
+    std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "_" +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".rhf";
     std::vector<uint8_t> bytes = rhf_build(entries);
     if (patch) patch(bytes, entries);
