@@ -114,6 +114,12 @@ native_build() {
 build_web() {
     deps "$WEB_PACKAGES"
     native_build
+    # The level editor's text editor, bundled from npm into the page's script.
+    if [ ! -x src/platform/web/editor/node_modules/.bin/esbuild ] ||
+        [ src/platform/web/editor/package-lock.json -nt \
+            src/platform/web/editor/node_modules/.package-lock.json ]; then
+        (cd src/platform/web/editor && npm ci --no-audit --no-fund)
+    fi
     build web
 }
 
@@ -126,6 +132,7 @@ web_test() {
     fi
     node tests/web/browser_test.js
     node tests/web/share_test.js
+    node tests/web/editor_test.js
 }
 
 # The Windows build: mingw-w64, wine for its tests, NSIS for the installer; Xvfb, xdotool, xwd

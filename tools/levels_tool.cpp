@@ -13,6 +13,7 @@
 #include "archive/rhf.h"
 #include "game/worm.h"
 #include "harness/harness.h"
+#include "level_report.h"
 #include "platform/headless/headless.h"
 #include "platform/plat_cp1251.h"
 #include "render/build.h"
@@ -125,51 +126,9 @@ bool load_levels(const level_source& src, std::string& err, bool archive_loaded 
     return true;
 }
 
-// Every problem of the loaded table, one line each naming the level. `music_ok` says
-// whether a music name is available (null: not checked).
-std::vector<std::string> table_problems(bool (*music_ok)(const char* name, void* ctx), void* ctx) {
-    std::vector<std::string> out;
-    char line[256];
-    if (levels_overflow || scene_count > MAX_SCENES - 1) {
-        std::snprintf(line, sizeof line,
-                      "too many levels: at most %d (the demo needs the last "
-                      "record)",
-                      MAX_SCENES - 1);
-        out.push_back(line);
-    }
-    if (levels_error[0]) out.push_back(std::string("loading stopped early: ") + levels_error);
-    if (scene_count == 0) out.push_back("no levels");
-    for (uint16_t i = 0; i < scene_count; i++) {
-        scene* s = &scene_table[i];
-        check_report r;
-        int n = check_scene(s, i, CHECK_FULL, &r);
-        for (int k = 0; k < n && k < 16; k++) {
-            std::snprintf(line, sizeof line, "level %d \"%s\": %s", i + 1, s->name, r.lines[k]);
-            out.push_back(line);
-        }
-        if (music_ok && !music_ok(s->music, ctx)) {
-            std::snprintf(line, sizeof line, "level %d \"%s\": music \"%s\" is not in the archive",
-                          i + 1, s->name, s->music);
-            out.push_back(line);
-        }
-    }
-    return out;
-}
-
-// The script reader's warnings, "FILE, line N: warning: ...", with a line for those beyond
-// the ones it kept.
 std::vector<std::string> script_warning_lines(const level_source& src) {
-    std::vector<std::string> out;
-    if (src.from_archive()) return out;
-    for (int i = 0; i < script_warning_count && i < SCRIPT_WARNINGS; i++) {
-        std::string w = script_warnings[i];
-        size_t colon = w.find(": ");
-        out.push_back(src.file + ", " + w.substr(0, colon) + ": warning" + w.substr(colon));
-    }
-    if (script_warning_count > SCRIPT_WARNINGS)
-        out.push_back(src.file + ": " + std::to_string(script_warning_count - SCRIPT_WARNINGS) +
-                      " more warnings");
-    return out;
+    if (src.from_archive()) return {};
+    return level_warning_lines(src.file.c_str());
 }
 
 bool music_in_archive(const char* name, void*) {

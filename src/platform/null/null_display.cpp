@@ -7,7 +7,7 @@
 
 static plat_con_surface con;  // the start-up console's pixels
 static plat_frame frame;      // the display's pixels, which nothing shows
-static bool open = false;     // the display is open
+static bool is_open = false;  // the display is open
 
 std::atomic<uint32_t> null_palettes_set{0};
 
@@ -16,8 +16,8 @@ plat_con_surface& plat_con_target() {
 }
 
 int plat_display_open(uint8_t** pixels, int32_t* pitch, int32_t* height) {
-    if (!open && !plat_frame_open(frame)) return -1;
-    open = true;
+    if (!is_open && !plat_frame_open(frame)) return -1;
+    is_open = true;
     *pixels = frame.pixels.get();
     *pitch = PLAT_DISP_W;
     *height = PLAT_DISP_H;
@@ -25,7 +25,7 @@ int plat_display_open(uint8_t** pixels, int32_t* pitch, int32_t* height) {
 }
 
 void plat_display_close() {
-    open = false;
+    is_open = false;
 }
 
 void plat_display_palette(const uint8_t*) {

@@ -2,7 +2,12 @@
 # the page's files ('./' is index.html) and a hash of their contents, so that a new build
 # brings a new worker. Run with -DSITE=folder -DTEMPLATE=sw.js.
 set(files index.html manifest.webmanifest tqworm.js tqworm.wasm tqworm.data
-    icon-32.png icon-192.png icon-512.png)
+    icon-32.png icon-192.png icon-512.png
+    editor.html editor.js tqeditor.js tqeditor.wasm tqeditor.data levels/index.json)
+# The built-in levels the editor opens as examples.
+file(GLOB _levels RELATIVE "${SITE}" "${SITE}/levels/*.txt")
+list(SORT _levels)
+list(APPEND files ${_levels})
 set(all "")
 set(list "'./'")
 foreach(f ${files})

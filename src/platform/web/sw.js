@@ -60,12 +60,13 @@ self.addEventListener('fetch', (event) => {
   const req = event.request;
   if (req.method !== 'GET' || new URL(req.url).origin !== self.location.origin) return;
   // The page's address may carry the game's words (?nosound), or name index.html: the
-  // same page.
+  // same page. The level editor is a page of its own.
   const page = req.mode === 'navigate';
+  const key = !page ? req : /\/editor\.html$/.test(new URL(req.url).pathname) ? 'editor.html'
+                                                                             : './';
   event.respondWith((async () => {
     const name = await current();
-    const hit = name && await (await caches.open(name)).match(page ? './' : req,
-                                                               {ignoreSearch: page});
+    const hit = name && await (await caches.open(name)).match(key, {ignoreSearch: page});
     return hit || fetch(req);
   })());
   if (page) event.waitUntil(refresh().catch(() => {}));
