@@ -902,6 +902,16 @@ test('without storage the game plays, the page says once that nothing is kept, a
   }
 });
 
+// The level editor's files, which the worker keeps beside the game's: the page, its
+// script and program, and the built-in levels it opens as examples.
+const EDITOR_FILES = ['/editor.html', '/editor.js', '/levels/index.json', '/tqeditor.data',
+  '/tqeditor.js', '/tqeditor.wasm',
+  ...fs.readdirSync(path.join(SITE, 'levels')).filter((n) => n.endsWith('.txt'))
+      .map((n) => '/levels/' + n)];
+const GAME_FILES = ['/', '/icon-192.png', '/icon-32.png', '/icon-512.png',
+                    '/manifest.webmanifest', '/tqworm.data', '/tqworm.js', '/tqworm.wasm'];
+const KEPT = GAME_FILES.length + EDITOR_FILES.length;
+
 // The paths of the files the worker keeps, from the cache it made last.
 async function keptFiles(p) {
   return p.evaluate(async () => {
@@ -932,14 +942,14 @@ test('the first visit downloads each file once, with a progress bar meanwhile', 
   });
   await p.goto(`http://127.0.0.1:${own.address().port}/`);
   await until('the intro', async () => (await differing(p, frames.intro)) === 0 || 'loading', p);
-  await until('the page kept', async () => (await keptFiles(p)).length === 8 ||
+  await until('the page kept', async () => (await keptFiles(p)).length === KEPT ||
       `${(await keptFiles(p)).length} files kept`, p);
   const downloads = {};
   for (const r of own.requests)
     if (r.status === 200) downloads[r.path] = (downloads[r.path] || 0) + 1;
-  assert.deepStrictEqual(downloads, {'/': 1, '/icon-192.png': 1, '/icon-32.png': 1,
-    '/icon-512.png': 1, '/manifest.webmanifest': 1, '/sw.js': 1, '/tqworm.data': 1,
-    '/tqworm.js': 1, '/tqworm.wasm': 1});
+  const once = {'/sw.js': 1};
+  for (const f of [...GAME_FILES, ...EDITOR_FILES]) once[f] = 1;
+  assert.deepStrictEqual(downloads, once);
   assert.ok(bars.length > 0 && bars[bars.length - 1] === '100%', `the bar: ${bars.join(' ')}`);
   own.close();
   own.closeAllConnections();
@@ -955,7 +965,7 @@ test('a file of the site edited without a new build is served fresh from the nex
   const ctx = await browser.newContext({viewport: {width: 1024, height: 640}});
   const p = await ctx.newPage();
   await p.goto(`http://127.0.0.1:${own.address().port}/`);
-  await until('the page kept', async () => (await keptFiles(p)).length === 8 || 'not yet', p);
+  await until('the page kept', async () => (await keptFiles(p)).length === KEPT || 'not yet', p);
   const first = await cacheName(p);
   const page = path.join(copy, 'index.html');
   fs.writeFileSync(page, fs.readFileSync(page, 'utf8').replace('<title>', '<title>EDITED '));
@@ -989,11 +999,9 @@ test('after one visit the page loads and reaches the menu with the server gone',
   p.on('pageerror', (e) => errors.push(e.message));
   await p.goto(ownUrl);
   await until('the intro', async () => (await differing(p, frames.intro)) === 0 || 'loading', p);
-  await until('the page kept', async () => (await keptFiles(p)).length === 8 || 'not yet', p);
+  await until('the page kept', async () => (await keptFiles(p)).length === KEPT || 'not yet', p);
   const kept = await keptFiles(p);
-  assert.deepStrictEqual(kept, ['/', '/icon-192.png', '/icon-32.png', '/icon-512.png',
-                                '/manifest.webmanifest', '/tqworm.data', '/tqworm.js',
-                                '/tqworm.wasm']);
+  assert.deepStrictEqual(kept, [...GAME_FILES, ...EDITOR_FILES].sort());
   const manifest = await p.evaluate(async () => {
     const m = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
     const icons = await Promise.all(m.icons.map(async (i) => {
@@ -1020,6 +1028,12 @@ test('after one visit the page loads and reaches the menu with the server gone',
   await until('the main menu without the server', async () =>
       (await differing(p, frames.menu, 128)) === 0 || 'not yet', p);
   assert.ok(await p.evaluate(() => !!navigator.serviceWorker.controller), 'served by the worker');
+  // The level editor too, drawing its level.
+  await p.goto(ownUrl + 'editor.html');
+  await until('the editor without the server', async () =>
+      (await p.evaluate(() => !!(window.editorSettled && window.editorSettled() &&
+                                 document.getElementById('picture').dataset.scene === '1'))) ||
+      'loading', p);
   assert.deepStrictEqual(errors, []);
   await ctx.close();
 });

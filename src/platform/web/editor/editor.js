@@ -89,6 +89,7 @@ let example = null;  // the name of the built-in level shown, or null for the pl
 let timer = 0;
 const extensions = [
   lineNumbers(), history(), drawSelection(), highlightActiveLine(), lintGutter(),
+  EditorView.lineWrapping,
   keymap.of([...defaultKeymap, ...historyKeymap]),
   scriptLanguage, syntaxHighlighting(colours), syntaxHighlighting(defaultHighlightStyle),
   readOnly.of(EditorState.readOnly.of(false)),
@@ -177,6 +178,7 @@ function refresh() {
   st.redraws++;
   st.last = ms;
   st.slowest = Math.max(st.slowest, ms);
+  st.doneAt = performance.now();
   canvas.dataset.text = answer.error ? canvas.dataset.text : text;
   canvas.dataset.redraws = String(st.redraws);
 }
