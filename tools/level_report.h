@@ -1,13 +1,19 @@
-// What the level checker says of the loaded level table, in the words of `tqtool check`:
-// shared by the tool and the web page's level editor. Header-only, so that each program
-// compiles it against its own build of the core.
+// What the level checker says of the loaded level table, in the words of `tqtool check`,
+// and a level's picture as `tqtool render-level` draws it: shared by the tool and the web
+// page's level editor. Header-only, so that each program compiles it against its own
+// build of the core.
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "game/worm.h"
+#include "harness/harness.h"
+#include "render/build.h"
 #include "render/check.h"
+#include "render/draw.h"
+#include "video/video.h"
 #include "world/levels.h"
 #include "world/world.h"
 
@@ -57,4 +63,28 @@ inline std::vector<std::string> level_warning_lines(const char* file) {
         out.push_back(std::string(file) + ": " +
                       std::to_string(script_warning_count - SCRIPT_WARNINGS) + " more warnings");
     return out;
+}
+
+// Draws a scene that passed the load check as render-level shows it, into v_back of a
+// 640 x 480 canvas of its own: the scene, the worm as an attempt begins and the frames of
+// its sound displays.
+inline void level_picture(scene* s) {
+    harness_canvas(SCREEN_W, SCREEN_H, true);  // teleports drawn outside play go to the target
+    cur_scene = s;
+    span_build(s);
+    draw_scene(0);
+    // The worm as an attempt begins: the set-up's head step leaves the straight piece on the
+    // start cell and the head one cell on.
+    worm_start(s);
+    // A sound display shows the music playing; with none here, its frame marks the place.
+    for (uint16_t i = 0; i < s->obj_count; i++) {
+        const obj& o = s->objs[i];
+        if (o.kind != KIND_VIS || o.aux_x > uint32_t(SCREEN_W - 128) ||
+            o.aux_y > uint32_t(SCREEN_H - 16))
+            continue;
+        pen_x = int32_t(o.aux_x), pen_y = int32_t(o.aux_y);
+        pen_w = 128, pen_h = 16;
+        pen_color = 163;
+        v_frame();
+    }
 }

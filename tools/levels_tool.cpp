@@ -364,24 +364,7 @@ int run_render(int argc, char** argv) {
                      r.lines[0]);
         return 1;
     }
-    harness_canvas(SCREEN_W, SCREEN_H, true);  // teleports drawn outside play go to the target
-    cur_scene = s;
-    span_build(s);
-    draw_scene(0);
-    // The worm as an attempt begins: the set-up's head step leaves the straight piece on the
-    // start cell and the head one cell on.
-    worm_start(s);
-    // A sound display shows the music playing; with none here, its frame marks the place.
-    for (uint16_t i = 0; i < s->obj_count; i++) {
-        const obj& o = s->objs[i];
-        if (o.kind != KIND_VIS || o.aux_x > uint32_t(SCREEN_W - 128) ||
-            o.aux_y > uint32_t(SCREEN_H - 16))
-            continue;
-        pen_x = int32_t(o.aux_x), pen_y = int32_t(o.aux_y);
-        pen_w = 128, pen_h = 16;
-        pen_color = 163;
-        v_frame();
-    }
+    level_picture(s);
     std::vector<uint8_t> rgb(768);
     for (int i = 0; i < 768; i++) rgb[i] = uint8_t((palette[i] & 63) << 2 | (palette[i] & 63) >> 4);
     if (!hl_png_write(rest[1], v_back, SCREEN_W, SCREEN_W, SCREEN_H, rgb.data())) {

@@ -28,8 +28,8 @@ namespace {
 
 std::string console;  // what the loaders printed on the console since the last load
 std::string result;   // the last JSON answer, kept for the page to read
-std::vector<uint8_t> rgba(SCREEN_W* SCREEN_H * 4);
-uint8_t rgb[768];
+std::vector<uint8_t> rgba(SCREEN_W* SCREEN_H * 4);  // the last picture
+uint8_t rgb[768];                                   // the palette, 8 bits a colour
 // Per pixel of the last picture: 1 + (plane << 16 | column << 8 | row) of the cell drawn
 // there last, 0 where no cell is; made when first asked for.
 std::vector<uint32_t> pick;
@@ -176,22 +176,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* ed_render(int level) {
         result = std::string("level ") + std::to_string(level) + " cannot be drawn: " + r.lines[0];
         return nullptr;
     }
-    harness_canvas(SCREEN_W, SCREEN_H, true);  // teleports drawn outside play go to the target
-    cur_scene = s;
-    span_build(s);
-    draw_scene(0);
-    worm_start(s);  // the worm as an attempt begins
-    // A sound display shows the music playing; with none here, its frame marks the place.
-    for (uint16_t i = 0; i < s->obj_count; i++) {
-        const obj& o = s->objs[i];
-        if (o.kind != KIND_VIS || o.aux_x > uint32_t(SCREEN_W - 128) ||
-            o.aux_y > uint32_t(SCREEN_H - 16))
-            continue;
-        pen_x = int32_t(o.aux_x), pen_y = int32_t(o.aux_y);
-        pen_w = 128, pen_h = 16;
-        pen_color = 163;
-        v_frame();
-    }
+    level_picture(s);
     for (int i = 0; i < SCREEN_W * SCREEN_H; i++) {
         const uint8_t* c = rgb + 3 * v_back[i];
         uint8_t* o = &rgba[size_t(i) * 4];
