@@ -594,6 +594,28 @@ TEST_F(GameSends, ARecordNotSentIsKeptAndGoesAtTheNextStart) {
     EXPECT_EQ(hall(again)["entries"].size(), 1u);
 }
 
+TEST_F(GameSends, ARefusedRecordSaysWhyAndIsNotSentAgain) {
+    // A playback that never ends as recorded: every game is refused.
+    fs::path fake = dir.root / "fake-headless";
+    spit(fake, "#!/bin/sh\necho 'ended: left, not as recorded'\nexit 1\n");
+    fs::permissions(fake, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read |
+                              fs::perms::group_exec | fs::perms::others_exec);
+    server s;
+    ASSERT_TRUE(s.start(database, "--workers 1 --verifier " + fake.string(), dir.root))
+        << slurp(s.log);
+    std::string url = "http://127.0.0.1:" + std::to_string(s.port);
+    std::string err;
+    EXPECT_EQ(play_in(game, "-server " + url, entry_script("REFUSED"), 3500, &err), 0) << err;
+    EXPECT_NE(err.find("refused"), std::string::npos) << err;
+    EXPECT_EQ(kept_count(game), 0u) << err;
+    EXPECT_EQ(play_in(game, "-server " + url, "", 400, &err), 0) << err;
+    std::string log = slurp(s.log);
+    size_t posts = 0;
+    for (size_t at = 0; (at = log.find("POST /api/records", at)) != std::string::npos; at++) posts++;
+    EXPECT_EQ(posts, 1u) << log;
+    EXPECT_EQ(hall(s)["entries"].size(), 0u);
+}
+
 TEST_F(GameSends, TheGameDoesNotWaitForAServerThatNeverAnswers) {
     // A port that takes connections into its queue and never answers.
     int hole = socket(AF_INET, SOCK_STREAM, 0);
