@@ -140,26 +140,34 @@ const LEVEL = [
   'teleport b 4 4 a 1',
 ];
 
-test('a level typed line by line draws after each line as render-level draws it; a refused ' +
-     'line is marked with the reader\'s words and the picture stays', async (t) => {
+test('the template and a level with gates, typed line by line, draw after each line as ' +
+     'render-level draws them; a refused line is marked with the reader\'s words and the ' +
+     'picture stays', async (t) => {
   if (skipReason) return t.skip(skipReason);
   const page = await freshPage();
   await openEditor(page);
-  await clearText(page);
+  // A new level starts from the template.
+  const template = await page.evaluate(() => window.editorTemplate);
+  assert.strictEqual(await text(page), template);
+  assert.strictEqual(await differing(page, rendered(template)), 0);
   let typed = '';
   let drawn = 0;
-  for (const line of LEVEL) {
-    await page.keyboard.type(line);
-    await page.keyboard.press(E);
-    typed += line + '\n';
-    await settled(page);
-    assert.strictEqual(await text(page), typed);
-    const want = rendered(typed);
-    if (!want) continue;  // nothing to draw yet: no plane
-    assert.strictEqual(await differing(page, want), 0, `after "${line}"`);
-    drawn++;
+  for (const lines of [template.trimEnd().split('\n'), LEVEL]) {
+    await clearText(page);
+    typed = '';
+    for (const line of lines) {
+      await page.keyboard.type(line);
+      await page.keyboard.press(E);
+      typed += line + '\n';
+      await settled(page);
+      assert.strictEqual(await text(page), typed);
+      const want = rendered(typed);
+      if (!want) continue;  // nothing to draw yet: no plane
+      assert.strictEqual(await differing(page, want), 0, `after "${line}"`);
+      drawn++;
+    }
   }
-  assert.ok(drawn >= 5, `${drawn} lines drew a picture`);
+  assert.ok(drawn >= 10, `${drawn} lines drew a picture`);
   const errors = await page.evaluate(() => document.getElementById('counts').dataset.errors);
   assert.strictEqual(errors, '0');
 
@@ -354,5 +362,50 @@ test('every built-in level opens read-only and draws as render-level draws it', 
   const was = await text(page);
   await page.keyboard.type('xyz');
   assert.strictEqual(await text(page), was);
+  await page.context().close();
+});
+
+test('the player\'s levels: a new one from the template, one opened from a Windows-1251 file, ' +
+     'downloaded as its text, its link holding the text, all kept through a reload',
+     async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  const page = await freshPage(await browser.newContext({viewport: {width: 1400, height: 800},
+                                                         acceptDownloads: true}));
+  page.on('dialog', (d) => d.accept('second'));
+  await openEditor(page);
+  const template = await page.evaluate(() => window.editorTemplate);
+  await page.click('#new');
+  await settled(page);
+  assert.strictEqual(await text(page), template);
+  const names = () => page.evaluate(() => Array.from(document.getElementById('levels').options,
+                                                     (o) => o.textContent));
+  assert.deepStrictEqual(await names(), ['my level', 'second']);
+
+  const file = path.join(LEVELS, '09_first_gate.txt');
+  const bytes = fs.readFileSync(file);
+  await page.setInputFiles('#file', file);
+  await until('the file opened', async () =>
+      (await names()).length === 3 && (await page.evaluate(() => window.editorSettled())) ||
+      'not yet');
+  const opened = new TextDecoder('windows-1251').decode(bytes);
+  assert.match(opened, /[А-я]/);  // it has Russian in it
+  assert.strictEqual(await text(page), opened);
+  assert.strictEqual(await differing(page, rendered(bytes)), 0);
+
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  assert.strictEqual(download.suggestedFilename(), '09_first_gate.txt');
+  assert.strictEqual(fs.readFileSync(await download.path(), 'utf8'), opened);
+
+  await page.click('#link');
+  await until('the link', async () => (await page.inputValue('#share')) !== '' || 'empty');
+  const link = await page.inputValue('#share');
+  assert.ok(link.startsWith(url + 'index.html#play='), link);
+  const packed = Buffer.from(link.split('#play=')[1], 'base64url');
+  assert.strictEqual(require('node:zlib').inflateSync(packed).toString('utf8'), opened);
+
+  await page.reload();
+  await settled(page);
+  assert.deepStrictEqual(await names(), ['my level', 'second', '09_first_gate']);
+  assert.strictEqual(await text(page), opened);
   await page.context().close();
 });

@@ -107,6 +107,7 @@ const extensions = [
     timer = setTimeout(refresh, 25);
   }),
 ];
+window.editorTemplate = TEMPLATE;
 // For the page's tests: whether the picture and the messages are of the text as it is.
 window.editorSettled = () => ready && timer === 0;
 const view = new EditorView({
