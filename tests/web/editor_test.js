@@ -198,19 +198,20 @@ test('the template and a level with gates, typed line by line, draw after each l
   await settled(page);
   assert.strictEqual(await text(page), typed);
 
-  // The checker's words: a start that walks off the face at once.
-  await page.keyboard.type('scene\nplane xz 0 0 0 4 4\nstart 3 0 1\n');
+  // The checker's words, each at the statement it is about: a start that walks off the
+  // face at once, and a plane hiding part of another.
+  await page.keyboard.type('scene\nplane xz 0 0 0 4 4\nstart 3 0 1\nplane xz 0 0 2 16 16\n');
   await settled(page);
   const problemsShown = await page.evaluate(() => Array.from(
       document.querySelectorAll('#messages .problem'), (d) => [d.dataset.line, d.textContent]));
   fs.writeFileSync(path.join(dir, 'level.txt'), await text(page));
   const words = spawnSync(path.join(BIN, 'tqtool'), ['check', '--file', path.join(dir, 'level.txt')],
                           {encoding: 'utf8'}).stdout.split('\n').filter((l) => /^level \d/.test(l));
-  assert.ok(words.length > 0);
-  assert.deepStrictEqual(problemsShown.map((p) => p[1]), words);
-  // Each at its scene's statement.
-  for (const p of problemsShown)
-    assert.strictEqual(p[0], String(p[1].startsWith('level 2') ? line : 2));
+  assert.deepStrictEqual(words, [
+    'level 2 "": the worm\'s step 1 from the start is not onto free surface',
+    'level 2 "": plane 2 covers 512 pixels of plane 1, where the worm cannot be seen']);
+  assert.deepStrictEqual(problemsShown, [[String(line + 2), words[0]], [String(line + 3), words[1]]]);
+  assert.strictEqual(await page.evaluate(() => document.getElementById('counts').dataset.errors), '2');
   await page.context().close();
 });
 

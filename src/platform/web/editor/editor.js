@@ -130,12 +130,23 @@ function fileName() {
   return example || (currentLevel().name.replace(/[^\w .-]/g, '_') + '.txt');
 }
 
+// The line a message belongs to: the one it names; for the checker's words about a level,
+// the statement they are about (a plane, the start, a teleport) or else the level's scene.
 function lineOf(message, scenes) {
   let m = /, line (\d+)/.exec(message);
   if (m) return +m[1];
-  m = /^level (\d+) /.exec(message);
-  if (m && scenes[+m[1] - 1]) return scenes[+m[1] - 1].line;
-  return 1;
+  m = /^level (\d+) "(?:[^"\\]|\\.)*": (.*)$/.exec(message);
+  const scene = m && scenes[+m[1] - 1];
+  if (!scene) return 1;
+  const what = m[2];
+  const plane = /^plane (\d+)/.exec(what);
+  if (plane && scene.planes[+plane[1] - 1]) return scene.planes[+plane[1] - 1].line;
+  const gate = /^teleport '(.)' at \((\d+), (\d+)\)/.exec(what);
+  const t = gate && scene.teleports.find((g) => g.tag === gate[1] && g.col === +gate[2] &&
+                                                g.row === +gate[3]);
+  if (t) return t.line;
+  if (/^the (start|worm's step)/.test(what) && scene.start) return scene.start.line;
+  return scene.line;
 }
 
 function refresh() {
