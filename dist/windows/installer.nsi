@@ -135,6 +135,12 @@ remove:
     Delete "$APPDATA\tqworm\tq.cfg.*"
     Delete "$APPDATA\tqworm\*.tqr"
     Delete "$APPDATA\tqworm\*.tqr.*"
+    ; The world hall of fame's address and the games kept to send to it.
+    Delete "$APPDATA\tqworm\tqserver.txt"
+    Delete "$APPDATA\tqworm\tosend\*.tqr"
+    Delete "$APPDATA\tqworm\tosend\*.txt"
+    Delete "$APPDATA\tqworm\tosend\*.new"
+    RMDir "$APPDATA\tqworm\tosend"
     RMDir "$APPDATA\tqworm"
 done:
 SectionEnd

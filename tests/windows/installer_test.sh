@@ -94,7 +94,9 @@ wineserver -w
 # the settings removes them all and the folder.
 "$wine_run" "$setup" /S || fail "the second install failed"
 wineserver -w
-for f in last.tqr hall01.tqr hall02.tqr unplaced-TESTER.tqr hall03.tqr.move tq.cfg.new; do
+mkdir -p "$appdata/tqworm/tosend"
+for f in last.tqr hall01.tqr hall02.tqr unplaced-TESTER.tqr hall03.tqr.move tq.cfg.new \
+    tqserver.txt tosend/0-1.tqr tosend/0-1.txt tosend/0-2.tqr.new; do
     echo x >"$appdata/tqworm/$f"
 done
 "$wine_run" "$inst/uninstall.exe" /S || fail "the second uninstall failed"
