@@ -122,39 +122,54 @@ void play_and_verify(const std::string& script) {
     for (uint32_t t : shot_ticks) rp_add_shot(t, capture, &frames);
 
     std::atomic<bool> over{false};
+    uint32_t arrows_sent = 0;  // arrow presses of the scripted play, read after the join
     std::thread keys([&] {
         std::mt19937 gen(20);
         std::uniform_int_distribution<int> pause_ms(1, 45);
         auto sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+        // The script is paced by the game: the next key goes once the game has taken the
+        // last one from SDL's queue. Paced by the wall clock alone, a game slowed down (a
+        // loaded machine, the sanitizers) would find the keys of whole seconds waiting at a
+        // flush (the start of an attempt, after a death) or in a single poll.
+        auto taken = [&] {
+            auto since = std::chrono::steady_clock::now();
+            while (!over.load() && sdl_keys_pending() &&
+                   std::chrono::steady_clock::now() - since < std::chrono::seconds(10))
+                sleep(1);
+        };
         // The title, then the start of the attempt.
         for (int i = 0; i < 4; i++) {
             sleep(260);
             press(SDL_SCANCODE_RETURN);
+            taken();
         }
         const SDL_Scancode arrows[] = {SDL_SCANCODE_UP, SDL_SCANCODE_RIGHT, SDL_SCANCODE_DOWN,
                                        SDL_SCANCODE_LEFT};
-        auto start = std::chrono::steady_clock::now();
-        int step = 0;
-        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(4000)) {
-            int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::steady_clock::now() - start)
-                             .count());
-            if (step == 0 && ms > 700) {
+        // About four seconds of play on a machine that keeps up, however long it takes here.
+        for (int n = 0; n < 160 && !over.load(); n++) {
+            if (n == 30) {
                 press(SDL_SCANCODE_A);  // faster
-                step++;
-            } else if (step == 1 && ms > 1300) {
-                press(SDL_SCANCODE_P);  // a pause, ended by an arrow below
-                step++;
+                taken();
+            } else if (n == 55) {
+                press(SDL_SCANCODE_P);  // a pause, ended by the arrow below
+                taken();
                 sleep(350);
-            } else if (step == 2 && ms > 2000) {
+            } else if (n == 85) {
                 push_key(true, SDL_SCANCODE_LSHIFT);  // the boost
-                step++;
-            } else if (step == 3 && ms > 2600) {
+                taken();
+            } else if (n == 110) {
                 push_key(false, SDL_SCANCODE_LSHIFT);
                 press(SDL_SCANCODE_Z);  // slower
-                step++;
+                taken();
             }
             press(arrows[gen() % 4]);
+            arrows_sent++;
+            // Now and then two at once, for one poll to take.
+            if (n % 16 == 15) {
+                press(arrows[gen() % 4]);
+                arrows_sent++;
+            }
+            taken();
             sleep(pause_ms(gen));
         }
         // Arrows until the game clock has passed the last shot (a loaded machine runs the
@@ -181,14 +196,20 @@ void play_and_verify(const std::string& script) {
     ASSERT_TRUE(rp_last_ready);
     ASSERT_EQ(frames.size(), std::size(shot_ticks)) << "the game was shorter than its shots";
     // The backend hands keys over at the tick, before that tick's step: with a step every
-    // 5 to 8 ticks, many of these polls are a step's.
-    uint32_t key_polls = 0;
+    // 5 to 8 ticks, many of these polls are a step's. The arrows reach the game in its polls,
+    // one press or two at a time: only a few wait at a flush (each start of an attempt) or
+    // end a wait for a key.
+    uint32_t key_polls = 0, poll_keys = 0;
     for (size_t pos = 0; pos < rp_last.events.size();) {
         rp_unit u;
         ASSERT_TRUE(rp_read_unit(rp_last.events, &pos, &u));
-        if (u.kind == RP_UNIT_POLL && u.keys) key_polls++;
+        if (u.kind == RP_UNIT_POLL && u.keys) {
+            key_polls++;
+            poll_keys += u.keys;
+        }
     }
     EXPECT_GT(key_polls, 40u);
+    EXPECT_GT(poll_keys, arrows_sent * 3 / 4) << "of " << arrows_sent << " arrows";
 
     std::string dir = testing::TempDir() + "tq_sdl_replay_" + std::to_string(getpid());
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);

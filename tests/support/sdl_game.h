@@ -49,3 +49,9 @@ inline void sdl_press(SDL_Scancode sc) {
     sdl_push_key(true, sc);
     sdl_push_key(false, sc);
 }
+
+// 1 while key events pushed are still in SDL's queue, not yet taken by the game (any thread).
+inline bool sdl_keys_pending() {
+    SDL_Event e[4];
+    return SDL_PeepEvents(e, 4, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYUP) > 0;
+}
