@@ -253,6 +253,18 @@ test('the start tool writes a start statement for the clicked cell and the pictu
     return v.state.doc.sliceString(r.from, r.to);
   });
   assert.strictEqual(sel, 'teleport a 3 3 b 1');
+  // A teleport pair: two cells on two planes, each gate after its plane's statement with
+  // the first letters the scene leaves free, each leading to the other.
+  await page.click('#tools button[data-tool="teleport"]');
+  const one = await pixelOf(page, 0, 8, 2), two = await pixelOf(page, 1, 6, 5);
+  await picture.click({position: {x: one[0] + 0.5, y: one[1] + 0.5}});
+  assert.strictEqual(await text(page), want.join('\n') + '\n');  // the first end only noted
+  await picture.click({position: {x: two[0] + 0.5, y: two[1] + 0.5}});
+  await settled(page);
+  want.splice(want.indexOf('plane xz 0 0 0 12 12') + 1, 0, 'teleport c 8 2 d 1');
+  want.splice(want.indexOf('plane xy 0 0 0 12 8') + 1, 0, 'teleport d 6 5 c 1');
+  assert.strictEqual(await text(page), want.join('\n') + '\n');
+  assert.strictEqual(await differing(page, rendered(await text(page))), 0);
   await page.context().close();
 });
 
