@@ -133,6 +133,7 @@ web_test() {
     node tests/web/browser_test.js
     node tests/web/share_test.js
     node tests/web/editor_test.js
+    node tests/web/world_test.js
 }
 
 # The Windows build: mingw-w64, wine for its tests, NSIS for the installer; Xvfb, xdotool, xwd

@@ -572,6 +572,8 @@ int main(int argc, char** argv) {
     }
     svr.set_file_request_handler([](const httplib::Request&, httplib::Response& res) {
         res.set_header("Cache-Control", "no-cache");
+        // The game's page looks for this before it offers to send games here.
+        res.set_header("X-Tqworm-World", "1");
     });
 
     int workers = opt.workers >= 0 ? opt.workers

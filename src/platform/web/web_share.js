@@ -2,7 +2,9 @@
 // last game, each hall-of-fame entry with one) as a link to copy or share and as a .tqr file,
 // and the level script of a #play= link as a file; a file button and drops on the page that
 // hand a record or a level script to the program; the line that says why one was refused;
-// and the browser's own DecompressionStream for the program's links.
+// the browser's own DecompressionStream for the program's links; and, when the page is served
+// by a world hall of fame server, sending a hall-of-fame game there (by a button, or each new
+// one when the player chose so) and showing the rank it got.
 mergeInto(LibraryManager.library, {
   $WEBSHARE__deps: ['$WEB', '$FS'],
   $WEBSHARE: {
@@ -12,6 +14,8 @@ mergeInto(LibraryManager.library, {
     field: null,
     button: null,
     seen: '',          // what the record files were at the last look (name:size:mtime)
+    world: null,       // the world hall of fame's /api/levels answer, when this page's server is one
+    hallKeys: {},      // the hall-of-fame records at the last look, by worldKey
 
     base: function() {
       return Module.linkBase || (location.origin + location.pathname);
@@ -81,6 +85,174 @@ mergeInto(LibraryManager.library, {
                   label: label + ', score ' + d.score + ', level ' + d.level});
       });
       return out;
+    },
+
+    // ---- The world hall of fame, when the server of this page is one ----------------------
+    // What the player chose and what each record got are kept in the browser's storage:
+    // tq-world-send ('1' send each new hall-of-fame game, '0' not), tq-world-sent (by record).
+    store: function(key, value) {
+      try {
+        if (value === undefined) return localStorage.getItem(key);
+        localStorage.setItem(key, value);
+      } catch (e) {}
+      return null;
+    },
+
+    // A record by its length and checksum (its last four bytes).
+    worldKey: function(b) {
+      var n = b.length;
+      return n + ':' + ((b[n - 4] | b[n - 3] << 8 | b[n - 2] << 16 | b[n - 1] << 24) >>> 0);
+    },
+
+    worldSent: function() {
+      try {
+        var m = JSON.parse(WEBSHARE.store('tq-world-sent') || '{}');
+        return m && typeof m === 'object' ? m : {};
+      } catch (e) {
+        return {};
+      }
+    },
+
+    worldKeep: function(key, v) {
+      var m = WEBSHARE.worldSent();
+      if (v) m[key] = v; else delete m[key];
+      WEBSHARE.store('tq-world-sent', JSON.stringify(m));
+      if (WEBSHARE.panel && !WEBSHARE.panel.hidden) WEBSHARE.redraw();
+    },
+
+    worldProbe: function() {
+      if (typeof fetch !== 'function' || location.protocol === 'file:') return;
+      // The server marks its files (the small manifest is one); a plain file server is not
+      // asked for what it lacks.
+      fetch('manifest.webmanifest').then(function(r) {
+        if (!r.headers.get('X-Tqworm-World')) return null;
+        return fetch('api/levels', {cache: 'no-store'}).then(function(r) {
+          return r.ok ? r.json() : null;
+        });
+      }).then(function(j) {
+        if (!j || !Array.isArray(j.builds)) return;
+        WEBSHARE.world = j;
+        // Games still being verified when the page was left: their verdict is asked again.
+        var sent = WEBSHARE.worldSent();
+        Object.keys(sent).forEach(function(k) {
+          if (sent[k].state === 'pending' && sent[k].id) WEBSHARE.worldPoll(k, sent[k].id, 30);
+        });
+        if (WEBSHARE.panel && !WEBSHARE.panel.hidden) WEBSHARE.redraw();
+      }, function() {});
+    },
+
+    // The verdict kept and told in one line.
+    worldVerdict: function(key, j) {
+      if (j.state === 'verified') {
+        WEBSHARE.worldKeep(key, {state: 'verified', id: j.id, rank: j.rank});
+        WEBSHARE.say('World hall of fame: rank ' + j.rank + '.', true);
+      } else if (j.state === 'refused') {
+        WEBSHARE.worldKeep(key, {state: 'refused', reason: j.reason || ''});
+        WEBSHARE.say('The world hall of fame refused this game: ' + (j.reason || 'no reason given'));
+      } else if (j.state === 'pending' && j.id) {
+        WEBSHARE.worldKeep(key, {state: 'pending', id: j.id});
+        WEBSHARE.worldPoll(key, j.id, 30);
+      } else {
+        WEBSHARE.worldKeep(key, null);
+        WEBSHARE.say('The world hall of fame cannot take games now; try again later.');
+      }
+    },
+
+    worldPoll: function(key, id, left) {
+      setTimeout(function() {
+        fetch('api/records/' + id + '/state', {cache: 'no-store'}).then(function(r) {
+          return r.json();
+        }).then(function(j) {
+          if (j.state === 'pending' && left > 0) WEBSHARE.worldPoll(key, id, left - 1);
+          else if (j.state !== 'pending') WEBSHARE.worldVerdict(key, j);
+        }, function() {
+          if (left > 0) WEBSHARE.worldPoll(key, id, left - 1);
+        });
+      }, 2000);
+    },
+
+    // Sends a record (with the level script of the page's #play= link when the game was
+    // made on it) and waits for its verdict.
+    worldSend: function(bytes) {
+      var key = WEBSHARE.worldKey(bytes);
+      var post = function(script) {
+        var body = new Blob([bytes], {type: 'application/octet-stream'});
+        if (script) {
+          body = new FormData();
+          body.append('record', new Blob([bytes]), 'game.tqr');
+          body.append('script', new Blob([script]), 'levels.txt');
+        }
+        return fetch('api/records?wait=30', {method: 'POST', body: body}).then(function(r) {
+          return r.json().then(function(j) { return {status: r.status, j: j}; });
+        });
+      };
+      WEBSHARE.worldKeep(key, {state: 'sending'});
+      post(null).then(function(a) {
+        if (a.status === 422 && WEBSHARE.level && /level script/.test(a.j.reason || ''))
+          return post(WEBSHARE.level);
+        return a;
+      }).then(function(a) {
+        WEBSHARE.worldVerdict(key, a.j);
+      }, function() {
+        WEBSHARE.worldKeep(key, null);
+        WEBSHARE.say('The world hall of fame could not be reached; try again later.');
+      });
+    },
+
+    // What the world hall of fame made of a record, for its row.
+    worldText: function(v) {
+      if (!v) return '';
+      if (v.state === 'verified') return ', world rank ' + v.rank;
+      if (v.state === 'refused') return ', refused by the world hall of fame';
+      return ', being verified';
+    },
+
+    // The hall-of-fame records now; those that came since the last look and carry a name
+    // (the entry's name typed in) are sent when the player chose so, or offered once.
+    worldLook: function() {
+      var now = {}, fresh = [];
+      WEBSHARE.records().forEach(function(it) {
+        if (it.file === 'last.tqr') return;
+        var k = WEBSHARE.worldKey(it.bytes);
+        now[k] = true;
+        if (!WEBSHARE.hallKeys[k] && WEBSHARE.describe(it.bytes).name) fresh.push(it);
+      });
+      WEBSHARE.hallKeys = now;
+      if (!WEBSHARE.world || !fresh.length) return;
+      var choice = WEBSHARE.store('tq-world-send');
+      var sent = WEBSHARE.worldSent();
+      fresh.forEach(function(it) {
+        if (sent[WEBSHARE.worldKey(it.bytes)]) return;
+        if (choice === '1') WEBSHARE.worldSend(it.bytes);
+        else if (choice !== '0')
+          WEBSHARE.say('A hall-of-fame game! Share sends it to the world hall of fame.', false);
+      });
+    },
+
+    worldRows: function() {
+      var r = document.createElement('div');
+      r.className = 'tq-share-row';
+      r.id = 'tq-world';
+      var label = document.createElement('label');
+      var box = document.createElement('input');
+      box.type = 'checkbox';
+      box.id = 'tq-world-auto';
+      box.tabIndex = -1;
+      box.checked = WEBSHARE.store('tq-world-send') === '1';
+      box.addEventListener('change', function() {
+        WEBSHARE.store('tq-world-send', box.checked ? '1' : '0');
+      });
+      label.appendChild(box);
+      label.appendChild(document.createTextNode(
+          ' Send each new hall-of-fame game to the world hall of fame'));
+      r.appendChild(label);
+      var a = document.createElement('a');
+      a.href = 'world.html';
+      a.target = '_blank';
+      a.textContent = 'World hall of fame';
+      a.style.color = '#cc9';
+      r.appendChild(a);
+      return r;
     },
 
     // What the record files are now, to redraw the panel when they change.
@@ -159,6 +331,17 @@ mergeInto(LibraryManager.library, {
       }
       r.appendChild(WEBSHARE.button_(item.kind === 'watch' ? 'Download .tqr' : 'Download script',
                                      function() { WEBSHARE.download(item.file, item.bytes); }));
+      if (WEBSHARE.world && /^hall/.test(item.file)) {
+        var v = WEBSHARE.worldSent()[WEBSHARE.worldKey(item.bytes)];
+        label.textContent += WEBSHARE.worldText(v);
+        if (!v || v.state === 'refused' || v.state === 'sending') {
+          var send = WEBSHARE.button_('Send to the world hall of fame', function() {
+            WEBSHARE.worldSend(item.bytes);
+          });
+          send.className = 'tq-world-send';
+          r.appendChild(send);
+        }
+      }
       return r;
     },
 
@@ -168,6 +351,7 @@ mergeInto(LibraryManager.library, {
       if (level) items.push({file: 'level.txt', bytes: level, kind: 'play',
                              label: 'The level script of the link'});
       WEBSHARE.rows.textContent = '';
+      if (WEBSHARE.world) WEBSHARE.rows.appendChild(WEBSHARE.worldRows());
       items.forEach(function(it) { WEBSHARE.rows.appendChild(WEBSHARE.row(it)); });
       if (!items.length) {
         var none = document.createElement('div');
@@ -312,10 +496,13 @@ mergeInto(LibraryManager.library, {
       // A game ended, a name entered: the records change, and the panel with them.
       // A game that has just ended is offered: the button says so until it is opened.
       WEBSHARE.seen = WEBSHARE.look();
+      WEBSHARE.worldLook();
+      WEBSHARE.worldProbe();
       setInterval(function() {
         var now = WEBSHARE.look();
         if (now === WEBSHARE.seen) return;
         WEBSHARE.seen = now;
+        WEBSHARE.worldLook();
         if (!panel.hidden) {
           WEBSHARE.redraw();
         } else {
