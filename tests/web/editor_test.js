@@ -212,6 +212,23 @@ test('the template and a level with gates, typed line by line, draw after each l
     'level 2 "": plane 2 covers 512 pixels of plane 1, where the worm cannot be seen']);
   assert.deepStrictEqual(problemsShown, [[String(line + 2), words[0]], [String(line + 3), words[1]]]);
   assert.strictEqual(await page.evaluate(() => document.getElementById('counts').dataset.errors), '2');
+  // Two scenes: a list to choose the one shown. The second is one render-level refuses
+  // to draw: its words say why and the picture stays.
+  assert.ok(await page.isVisible('#scenes'));
+  assert.strictEqual(await differing(page, rendered(await text(page), 1)), 0);
+  const first = await pictureNow(page);
+  await page.selectOption('#scenes', '2');
+  assert.strictEqual(await page.textContent('#where'),
+                     'level 2 cannot be drawn: the worm\'s step 1 from the start is not onto free surface');
+  assert.strictEqual(await pictureNow(page), first);
+  // A third scene typed: the list keeps the one chosen, and offers the new one.
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type('scene\nplane xz 0 0 0 8 8\nstart 2 2 1\n');
+  await settled(page);
+  assert.strictEqual(await page.inputValue('#scenes'), '2');
+  await page.selectOption('#scenes', '3');
+  assert.strictEqual(await differing(page, rendered(await text(page), 3)), 0);
   await page.context().close();
 });
 
