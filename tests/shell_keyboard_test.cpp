@@ -167,6 +167,9 @@ TEST(ShellTimer, StartCountsTicksAndCallsTheHook) {
     EXPECT_EQ(ticks_per_sec, 100u);
     timer_start(32, 3);
     EXPECT_EQ(ticks_per_sec, 333u);
+    timer_start_game();  // the game's 10 ms, replacing the running source
+    EXPECT_EQ(ticks_per_sec, 100u);
+    EXPECT_EQ(timer_running, 1);
     timer_stop();
 }
 

@@ -76,7 +76,7 @@ TEST_F(VideoDisplay, FadeRampsPaletteAndMusicThenClearsAndRestores) {
         pen_h = SCREEN_H;
         pen_color = 200;
         v_box();
-        timer_start(32, 10);
+        timer_start_game();
         ASSERT_TRUE(timer_running);
         seen_volume.clear();
         seen_low.clear();

@@ -508,7 +508,7 @@ static int app_main(const char* cmd_line) {
     sound_startup();
 
     // 13.
-    timer_start(32, 10);
+    timer_start_game();
     if (!timer_running) fatal_error("! timer_start failed\n");
 
     // 14.

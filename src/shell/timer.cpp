@@ -21,6 +21,10 @@ void timer_start(uint32_t resolution, uint32_t period) {
     timer_running = plat_timer_start(period, timer_tick) != 0 ? 1 : 0;
 }
 
+void timer_start_game() {
+    timer_start(32, 10);
+}
+
 void timer_stop() {
     if (!timer_running) return;
     plat_timer_stop();

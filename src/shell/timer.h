@@ -14,6 +14,9 @@ extern std::atomic<void (*)()> timer_hook;
 extern uint8_t timer_running;
 
 void timer_start(uint32_t resolution, uint32_t period);
+// The game's timer as start-up starts it (and every session of the tests, tools and
+// benchmarks): a tick every 10 ms.
+void timer_start_game();
 void timer_stop();
 void timer_tick();
 // Sleeps until ticks differs from seen: every tick-driven wait goes through here.

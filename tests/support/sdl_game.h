@@ -31,7 +31,7 @@ inline void sdl_game_start_up() {
     ASSERT_TRUE(scene_table_alloc());
     ASSERT_TRUE(span_table_alloc());
     sound_off.store(1);
-    timer_start(32, 10);
+    timer_start_game();
     ASSERT_TRUE(timer_running);
     app_display_startup();
 }

@@ -68,7 +68,7 @@ inline bool harness_display(uint32_t max_ticks = 2000000) {
 
 // A session begins: the timer at the game's 10 ms period, no levels, the start state.
 inline void harness_session() {
-    timer_start(32, 10);
+    timer_start_game();
     scene_table_clear();
     game_session_reset();
 }
