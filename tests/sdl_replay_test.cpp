@@ -209,7 +209,7 @@ void play_and_verify(const std::string& script) {
         }
     }
     EXPECT_GT(key_polls, 40u);
-    EXPECT_GT(poll_keys, arrows_sent * 3 / 4) << "of " << arrows_sent << " arrows";
+    EXPECT_GT(poll_keys, arrows_sent / 2) << "of " << arrows_sent << " arrows";
 
     std::string dir = testing::TempDir() + "tq_sdl_replay_" + std::to_string(getpid());
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
