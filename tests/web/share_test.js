@@ -14,9 +14,9 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const {execFileSync} = require('node:child_process');
-const {PNG} = require('pngjs');
 const {chromium} = require('playwright-core');
 const {serve} = require('./serve');
+const {readShot, indexDiffers, canvasDiffers, watchShots} = require('./frames');
 
 const ROOT = path.resolve(__dirname, '../..');
 const SITE = path.join(ROOT, 'build-web/site');
@@ -33,47 +33,6 @@ const problems = [];
 function run(program, args, cwd = dir) {
   return execFileSync(path.join(BIN, program), args, {cwd, encoding: 'latin1',
                                                       stdio: ['ignore', 'pipe', 'pipe']});
-}
-
-// The headless program's screen at a point of a run: RGBA, and its own palette (an indexed
-// PNG's PLTE), so that a page's palette indices can be seen through it.
-function readShot(file) {
-  const bytes = fs.readFileSync(file);
-  const png = PNG.sync.read(bytes);
-  let palette = null;
-  for (let at = 8; at < bytes.length;) {
-    const len = bytes.readUInt32BE(at);
-    if (bytes.toString('latin1', at + 4, at + 8) === 'PLTE')
-      palette = bytes.subarray(at + 8, at + 8 + len);
-    at += 12 + len;
-  }
-  return {rgba: png.data, palette};
-}
-
-// Pixels where the page's palette indices (640 x 480) do not give the shot's colours.
-function indexDiffers(indices, shot) {
-  let n = 0;
-  for (let i = 0; i < 640 * 480; i++) {
-    const c = indices[i] * 3;
-    if (shot.palette[c] !== shot.rgba[4 * i] || shot.palette[c + 1] !== shot.rgba[4 * i + 1] ||
-        shot.palette[c + 2] !== shot.rgba[4 * i + 2])
-      n++;
-  }
-  return n;
-}
-
-// Pixels of the canvas that differ from a shot's RGBA (from column fromX on).
-async function canvasDiffers(page, shot, fromX = 0) {
-  return page.evaluate(([b64, fromX]) => {
-    const got = document.getElementById('frame').getContext('2d').getImageData(0, 0, 640, 480).data;
-    const want = Uint8Array.from(atob(b64), (ch) => ch.charCodeAt(0));
-    let n = 0;
-    for (let i = 0; i < got.length; i += 4) {
-      if ((i >> 2) % 640 < fromX) continue;
-      if (got[i] !== want[i] || got[i + 1] !== want[i + 1] || got[i + 2] !== want[i + 2]) n++;
-    }
-    return n;
-  }, [shot.rgba.toString('base64'), fromX]);
 }
 
 async function until(what, check, page) {
@@ -114,24 +73,7 @@ const notice = (page) => page.evaluate(() => {
 async function freshPage(shotTicks = []) {
   const ctx = await browser.newContext({viewport: {width: 1024, height: 640}, acceptDownloads: true});
   await ctx.grantPermissions(['clipboard-read', 'clipboard-write']);
-  await ctx.addInitScript((ticks) => {
-    Date.now = () => 0;
-    window.tqShots = {};
-    let m;
-    Object.defineProperty(window, 'Module', {
-      configurable: true,
-      get() { return m; },
-      set(v) {
-        m = v;
-        m.replayShots = ticks;
-        m.onReplayShot = (tick, at, pitch) => {
-          const px = new Uint8Array(640 * 480);
-          for (let y = 0; y < 480; y++) px.set(HEAPU8.subarray(at + y * pitch, at + y * pitch + 640), y * 640);
-          window.tqShots[tick] = Array.from(px);
-        };
-      },
-    });
-  }, shotTicks);
+  await watchShots(ctx, shotTicks);
   const page = await ctx.newPage();
   page.on('console', (m) => {
     if (m.type() === 'error') problems.push('console: ' + m.text());

@@ -2,6 +2,9 @@
 // hall-of-fame game kept by the page is offered to the world hall of fame, sent by its
 // button, verified and listed, and the page shows the rank it got; the player's choice to
 // send each new one is remembered across a reload, and the next game is then sent by itself.
+// A game played on the server's own page, named in its hall of fame and sent from it, is
+// listed with its score and, watched from the world hall of fame's page, plays back with the
+// frames of the headless program's playback of the same record.
 // The same page from a plain file server offers nothing of the kind.
 // Usage: node tests/web/world_test.js   (after ./build.sh web and the native build)
 'use strict';
@@ -13,6 +16,7 @@ const path = require('node:path');
 const {spawn, execFileSync} = require('node:child_process');
 const {chromium} = require('playwright-core');
 const {serve} = require('./serve');
+const {readShot, indexDiffers, canvasDiffers, watchShots} = require('./frames');
 
 const ROOT = path.resolve(__dirname, '../..');
 const SITE = path.join(ROOT, 'build-web/site');
@@ -162,6 +166,138 @@ test('a hall-of-fame game is sent by its button, verified, listed, and its rank 
   await until('its rank shown', async () => /, world rank [12]$/.test(await page.textContent(`${row} span`)) ||
                                             await page.textContent(`${row} span`));
   await context.close();
+});
+
+// The headless program's frames of the way in (intro, story, menu) and of a level's title,
+// of the level waiting for its start and, after a short game left with Esc, of HIGH SCORES
+// asking for the name of its score.
+function headlessStages() {
+  const d = fs.mkdtempSync(path.join(dir, 'stages'));
+  fs.copyFileSync(path.join(BIN, 'tq.rhf'), path.join(d, 'tq.rhf'));
+  fs.writeFileSync(path.join(d, 's.txt'),
+                   '5 shot intro.png\n100 key 0x1C\n400 shot story.png\n500 key 0x1C\n' +
+                   '900 shot menu.png\n1000 key 0x1C\n1400 shot title.png\n1500 key 0x1C\n' +
+                   '1900 shot ready.png\n2000 key 0x1C\n2900 key 0x01\n3300 key 0x50\n' +
+                   '3310 key 0x50\n3320 key 0x50\n3330 key 0x50\n3340 key 0x1C\n3500 shot name.png\n');
+  execFileSync(path.join(BIN, 'tqworm-headless'), ['--script', 's.txt', '--max-ticks', '3600'],
+               {cwd: d, stdio: 'ignore'});
+  const out = {};
+  for (const n of ['intro', 'story', 'menu', 'title', 'ready', 'name'])
+    out[n] = readShot(path.join(d, n + '.png'));
+  return out;
+}
+
+async function untilFrame(page, shot, what, fromX = 0) {
+  await until(what, async () => {
+    const n = await canvasDiffers(page, shot, fromX);
+    return n === 0 || `${n} pixels differ`;
+  });
+}
+
+// Keys given to the program one by one, each taken before the next.
+async function press(page, keys) {
+  for (const k of keys) {
+    await page.keyboard.press(k);
+    await until(`the program taking ${k}`, async () =>
+        (await page.evaluate(() => Module._web_queued())) === 0 || 'queued');
+  }
+}
+
+async function throughIntro(page, stages) {
+  await untilFrame(page, stages.intro, 'the intro');
+  await press(page, ['Enter']);
+  await untilFrame(page, stages.story, 'the story');
+  await press(page, ['Enter']);
+  await untilFrame(page, stages.menu, 'the menu', 128);
+}
+
+const savedFile = (page, f) => page.evaluate((f) => {
+  try {
+    return Array.from(FS.readFile('/save/' + f));
+  } catch (e) {
+    return null;
+  }
+}, f);
+
+test('a game played on the page, named and sent from it, is listed with its score and ' +
+     'watched from the world hall of fame page with the frames of the headless playback',
+     async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  const stages = headlessStages();
+  const context = await browser.newContext({viewport: {width: 1024, height: 640}});
+  await watchShots(context);
+  const page = await pageWith(context);
+  await page.goto(url);
+  await throughIntro(page, stages);
+  await press(page, ['Enter']);  // START GAME
+  await untilFrame(page, stages.title, 'the level title');
+  await press(page, ['Enter']);
+  await untilFrame(page, stages.ready, 'the level before its start');
+  await press(page, ['Enter']);
+  // The worm goes its way a while, scoring, then the game is left with Esc.
+  await new Promise((r) => setTimeout(r, 5000));
+  await press(page, ['Escape']);
+  await untilFrame(page, stages.menu, 'the menu after the game', 128);
+  // HIGH SCORES, where the game's score asks for a name.
+  await press(page, ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter']);
+  await untilFrame(page, stages.name, 'the hall of fame asking for a name');
+  await press(page, [...'PAGE', 'Space', ...'PLAY', 'Enter']);
+  await until('hall01.tqr kept', async () => (await savedFile(page, 'hall01.tqr')) !== null || 'none');
+  const record = Buffer.from(await savedFile(page, 'hall01.tqr'));
+  fs.writeFileSync(path.join(dir, 'page.tqr'), record);
+  const info = execFileSync(path.join(BIN, 'tqtool'), ['replay-info', 'page.tqr'],
+                            {cwd: dir, encoding: 'latin1'});
+  assert.match(info, /hall of fame: PAGE PLAY/);
+  const score = Number(/ended: left with Esc at level 1, score (\d+)/.exec(info)[1]);
+  assert.ok(score > 0, info);
+  t.diagnostic(`played on the page: score ${score}, ${/length: (\d+) ticks/.exec(info)[1]} ticks`);
+
+  await page.click('#tq-share-button');
+  await page.waitForSelector(`${row} button.tq-world-send`);
+  assert.match(await page.textContent(`${row} span`), new RegExp(`^Hall of fame 1: PAGE PLAY, score ${score},`));
+  await page.click(`${row} button.tq-world-send`);
+  await until('the rank shown', async () => /^World hall of fame: rank \d+\.$/.test(await notice(page)) ||
+                                            await notice(page));
+  const entry = (await listed()).find((e) => e.name === 'PAGE PLAY');
+  assert.ok(entry, JSON.stringify(await listed()));
+  assert.strictEqual(entry.score, score);
+  assert.strictEqual(entry.level, 1);
+  await context.close();
+
+  // The headless playback of the record, at chosen ticks.
+  const ticks = Number(/length: (\d+) ticks/.exec(info)[1]);
+  const shotTicks = [30, Math.floor(ticks / 2), ticks - 2];
+  const args = ['--replay', 'page.tqr', '--verify'];
+  for (const tk of shotTicks) args.push('--replay-shot', String(tk), `p${tk}.png`);
+  assert.match(execFileSync(path.join(BIN, 'tqworm-headless'), args, {cwd: dir, encoding: 'latin1'}),
+               /ended: left with Esc, as recorded/);
+
+  // Watched in a fresh profile from the world hall of fame's own page.
+  const fresh = await browser.newContext({viewport: {width: 1024, height: 640}});
+  await watchShots(fresh, shotTicks);
+  const hallPage = await pageWith(fresh);
+  await hallPage.goto(url + 'world.html');
+  const watch = `#rows button[data-id="${entry.id}"]`;
+  await hallPage.waitForSelector(watch);
+  await hallPage.click(watch);
+  await until('the game page opened', async () => hallPage.url().startsWith(url + '#watch=') ||
+                                                    hallPage.url());
+  await untilFrame(hallPage, stages.intro, 'the intro before the watched game');
+  await press(hallPage, ['Enter']);
+  await untilFrame(hallPage, stages.story, 'the story before the watched game');
+  await press(hallPage, ['Enter']);
+  await until('the shots of the watched game', async () => {
+    const n = await hallPage.evaluate(() => Object.keys(window.tqShots).length);
+    return n === shotTicks.length || `${n} shots`;
+  });
+  for (const tk of shotTicks) {
+    const indices = await hallPage.evaluate((tk) => window.tqShots[tk], tk);
+    assert.strictEqual(indexDiffers(indices, readShot(path.join(dir, `p${tk}.png`))), 0,
+                       `the frame at game tick ${tk}`);
+  }
+  await untilFrame(hallPage, stages.menu, 'the menu after the watched game', 128);
+  assert.strictEqual(await notice(hallPage), '');
+  await fresh.close();
 });
 
 test('the page from a plain file server offers no world hall of fame', async (t) => {
