@@ -85,6 +85,9 @@ fi
 mkdir "$tmp/state"
 cmd=$(echo "$exec_start" | sed -e "s|^/usr/|$root/usr/|" -e "s| /usr/| $root/usr/|g" -e "s|--listen 127.0.0.1:8080|--listen 127.0.0.1:0|" \
     -e "s|sqlite:/var/lib/tqworm-server/|sqlite:$tmp/state/|")
+# The file made first: the server's shell opens it only once started, and a read before
+# that would end this script.
+: >"$tmp/listen.txt"
 # shellcheck disable=SC2086
 $cmd --work "$tmp/work" --rate-submit 0 >"$tmp/listen.txt" 2>"$tmp/server.log" &
 pid=$!
