@@ -521,6 +521,9 @@ static int app_main(const char* cmd_line) {
     // Every game from here on is kept as last.tqr; a record asked for is watched first.
     rp_autosave = 1;
     if (watch) app_replay(replay_record, 0);
+    // Until something else is opened, the levels are those of the script given at start
+    // (-file): the end of a game of them may take the player back to where it came from.
+    bool start_script = ext_file_set != 0 && !cmdline_open_set && !win_drops;
     // What -open names, then what was dropped on the window meanwhile.
     if (cmdline_open_set) app_open(cmdline_open.c_str());
     app_open_drops();
@@ -534,10 +537,13 @@ static int app_main(const char* cmd_line) {
         if (quit_flag) break;
         // The menu leaves for a file dropped on the window, or with a new game set up.
         if (win_drops) {
+            start_script = false;
             app_open_drops();
             continue;
         }
         play_game();
+        if (start_script && (game_end == RP_END_GAME_OVER || game_end == RP_END_VICTORY))
+            plat_menu_back();
     }
     quit_path();
 }

@@ -7,6 +7,7 @@
 
 #include "frontend/pages.h"
 #include "frontend/redefine.h"
+#include "platform/platform.h"
 #include "shell/keyboard.h"
 #include "shell/keymap.h"
 #include "shell/settings.h"
@@ -253,6 +254,11 @@ void menu_run() {
                     break;
                 case SC_ENTER:
                     fresh = menu_enter(*at);
+                    break;
+                // Nothing leaves the main menu with Esc, but a page that started the game
+                // may take the player back.
+                case SC_ESC:
+                    if (cur_menu == main_page) plat_menu_back();
                     break;
                 default:
                     break;

@@ -61,6 +61,12 @@ const char* plat_drop_take();
 // page shows it under the canvas): why a file or link given to the game was refused. The
 // game also writes it to standard error and shows it on its own screen.
 void plat_notice(const char* line);
+// OPTIONAL (default: nothing). The player is done with the game where a page that started it
+// would take him back: Esc at the main menu, or a game of the level script given at start has
+// ended (lost or won, not left) and the menu comes back. A backend started by another page to
+// play a script (the web level editor's Play) returns to that page; elsewhere the game goes on
+// (its menu ignores Esc).
+void plat_menu_back();
 
 // Takes one pending message; returns 0 when the queue is empty. Never waits.
 int plat_msg_take(plat_msg* m);

@@ -2,8 +2,9 @@
 // by line draws after each line what tqtool render-level draws of the same text; a line
 // the reader refuses is marked with its message and the picture stays; the start tool
 // writes a start statement for the clicked cell; Play plays the text in the game as the
-// headless program's -file run shows it, and the game's end comes back to the editor with
-// the text kept through a reload; every built-in level draws as render-level draws it.
+// headless program's -file run shows it, and the game's end or Esc at its menu comes back to
+// the editor with the text kept through a reload; every built-in level draws as
+// render-level draws it.
 // Usage: node tests/web/editor_test.js   (after ./build.sh web and the native build)
 // TQ_EDITOR_BENCH=1 prints the slowest redraw after a keystroke on the largest level.
 'use strict';
@@ -323,6 +324,16 @@ async function press(page, keys) {
   }
 }
 
+// From the game page's start to its main menu, each screen as frame(name, fromX) expects it
+// (the menu's sound scope, left of column 128, left out).
+async function toMenu(page, frame) {
+  await frame('intro');
+  await press(page, [E]);
+  await frame('story');
+  await press(page, [E]);
+  await frame('menu', 128);
+}
+
 test('Play plays the text as the headless -file run shows it; the game\'s end comes back to ' +
      'the editor, and a reload keeps the level', async (t) => {
   if (skipReason) return t.skip(skipReason);
@@ -340,11 +351,7 @@ test('Play plays the text as the headless -file run shows it; the game\'s end co
     const n = await frameDiffers(page, stages[name], fromX);
     return n === 0 || `${n} pixels differ`;
   });
-  await frame('intro');
-  await press(page, [E]);
-  await frame('story');
-  await press(page, [E]);
-  await frame('menu', 128);
+  await toMenu(page, frame);
   await press(page, [E]);
   await frame('title');
   await press(page, [E]);
@@ -361,6 +368,39 @@ test('Play plays the text as the headless -file run shows it; the game\'s end co
   await settled(page);
   assert.strictEqual(await text(page), level);
   assert.strictEqual(await differing(page, rendered(level)), 0);
+  await page.context().close();
+});
+
+test('Esc at the game\'s menu comes back to the editor when it started the game; the game ' +
+     'page opened by itself stays at its menu', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  const page = await freshPage();
+  await openEditor(page);
+  await clearText(page);
+  const level = LEVEL.join('\n') + '\n';
+  await page.keyboard.insertText(level);
+  await settled(page);
+  fs.writeFileSync(path.join(dir, 'esc.txt'), level);
+  const stages = headlessStages(['-file', path.join(dir, 'esc.txt')]);
+  const frame = async (name, fromX = 0) => until(`the ${name} frame`, async () => {
+    const n = await frameDiffers(page, stages[name], fromX);
+    return n === 0 || `${n} pixels differ`;
+  });
+  await page.click('#play');
+  await page.waitForURL(/index\.html\?file=/);
+  const played = page.url();
+  await toMenu(page, frame);
+  await page.keyboard.press('Escape');
+  await page.waitForURL(/editor\.html$/, {timeout: STATE_MS});
+  await settled(page);
+  assert.strictEqual(await text(page), level);
+  // The same address opened again without the editor (which has taken its mark back): Esc
+  // is ignored at the menu and START GAME still starts the level.
+  await page.goto(played);
+  await toMenu(page, frame);
+  await press(page, ['Escape', E]);
+  await frame('title');
+  assert.strictEqual(page.url(), played);
   await page.context().close();
 });
 

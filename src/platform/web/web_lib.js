@@ -579,6 +579,10 @@ mergeInto(LibraryManager.library, {
     WEB.keyboardHint(WEB.typing);
   },
 
+  web_menu_back: function() {
+    if (Module.menuBack) Module.menuBack();
+  },
+
   web_touch_only__deps: ['$WEB'],
   web_touch_only: function() {
     // Once a key has come from a real keyboard, the page has one.

@@ -20,6 +20,7 @@ void web_persist(const char* path);  // a saved file, then the folder, to browse
 // Text entry begins (1) or ends (0): on a touch screen the page's text field takes the
 // focus, which brings up the device's keyboard, and gives it back afterwards.
 void web_text_entry(int on);
+void web_menu_back();  // the page goes back to the level editor if that started it
 int web_touch_only();  // 1: a touch screen and no fine pointer (likely no keyboard)
 // Sound: start makes the ring's worklet in an audio context that waits, suspended, for the
 // first key, click or touch (browsers allow sound only after one); gives 1 once the worklet

@@ -116,3 +116,7 @@ void plat_text_entry(int on) {
 int plat_touch_only() {
     return web_touch_only();
 }
+
+void plat_menu_back() {
+    web_menu_back();
+}
