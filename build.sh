@@ -237,12 +237,13 @@ stage_sanitize() {
 # The games played in the real SDL window: their keys are pressed on the wall clock, so
 # beside the other stages' builds (a small machine, the sanitizers) they miss their moments.
 # The test command runs them, the normal build's and the sanitizers', after every stage has
-# ended, one at a time.
+# ended: one at a time on a small machine, several at once on a big one (RT_JOBS), as they
+# wait on the wall clock more than they compute.
 REALTIME_TESTS='^SdlReplay'
 realtime_tests() {
     case $1 in
-        check) ctest --preset default -R "$REALTIME_TESTS" ;;
-        sanitize) ASAN_OPTIONS=detect_leaks=0 ctest --preset asan -R "$REALTIME_TESTS" ;;
+        check) ctest --preset default -j "${RT_JOBS:-1}" -R "$REALTIME_TESTS" ;;
+        sanitize) ASAN_OPTIONS=detect_leaks=0 ctest --preset asan -j "${RT_JOBS:-1}" -R "$REALTIME_TESTS" ;;
     esac
 }
 
@@ -380,16 +381,26 @@ run_all() {
         ) &
     done
     wait
-    # The real-time tests of the stages that passed, on a machine now quiet.
+    # The real-time tests of the stages that passed, on a machine now quiet: one game at a
+    # time up to 7 cores; from 8 cores both stages' games at once, from 12 two of each (a
+    # game is a program and its timer thread; the sanitizer's runs slower), so each game
+    # keeps about three cores.
+    RT_JOBS=$((cores / 6))
+    [ "$RT_JOBS" -lt 1 ] && RT_JOBS=1
+    export RT_JOBS
     for st in check sanitize; do
         [ "$(cut -d' ' -f1 "$logs/$st.status")" = 0 ] || continue
-        t0=$(date +%s)
-        rc=0
-        (realtime_tests $st) >>"$logs/$st.log" 2>&1 </dev/null || rc=$?
-        set -- $(cat "$logs/$st.status")
-        echo "$rc $(($2 + $(date +%s) - t0)) $3" >"$logs/$st.status"
-        [ "$rc" = 0 ] || echo "build.sh test: $st failed (its real-time tests at the end)"
+        (
+            t0=$(date +%s)
+            rc=0
+            (realtime_tests $st) >>"$logs/$st.log" 2>&1 </dev/null || rc=$?
+            set -- $(cat "$logs/$st.status")
+            echo "$rc $(($2 + $(date +%s) - t0)) $3" >"$logs/$st.status"
+            [ "$rc" = 0 ] || echo "build.sh test: $st failed (its real-time tests at the end)"
+        ) &
+        [ "$cores" -ge 8 ] || wait
     done
+    wait
     total=$(($(date +%s) - start))
     failed=0 passed=0 skipped=0 tp=0 tf=0 ts=0
     echo
