@@ -87,11 +87,12 @@ export CMAKE_BUILD_PARALLEL_LEVEL="$jobs"
 
 # build PRESET [CMAKE_OPTIONS]. Each preset has its own folder and flags (warnings are errors
 # in all but play and release), so switching between play and test rebuilds nothing.
+# TQ_BUILD_PRIORITY runs the compilers under a command (the test command gives some stages nice).
 build() {
     preset=$1
     shift
     cmake --preset "$preset" "$@" >/dev/null || return 1
-    cmake --build --preset "$preset"
+    ${TQ_BUILD_PRIORITY:-} cmake --build --preset "$preset"
 }
 
 # The normal build, which the other stages take the archive, tqtool and the headless program
@@ -347,8 +348,8 @@ stage_counts() {
 }
 
 # Runs the stages: check, sanitize and fuzz-smoke at once (their builds are independent), the
-# others as soon as the normal build is there; each gets a share of the cores. Ends with a
-# table of every stage and the tests it ran.
+# others as soon as the normal build is there; each gets a share of the cores (check all).
+# Ends with a table of every stage and the tests it ran.
 run_all() {
     logs=build-logs
     rm -rf "$logs"
@@ -362,10 +363,19 @@ run_all() {
     start=$(date +%s)
     echo "build.sh test: $cores cores, up to $share jobs a stage; logs in $logs/"
     for st in $STAGES; do
+        # Three stages wait for the normal build: it gets every core, and the sanitizer and
+        # fuzzing builds, which nothing waits for, take what it leaves (their compilers run at
+        # a lower priority; their tests do not, as some of them keep time).
+        st_jobs=$share pri=""
+        case $st in
+            check) st_jobs=$cores ;;
+            sanitize | fuzz-smoke) pri="nice -n 10" ;;
+        esac
         (
             t0=$(date +%s)
             rc=0
-            TQ_IN_TEST=1 sh ./build.sh "$st" >"$logs/$st.log" 2>&1 </dev/null || rc=$?
+            TQ_STAGE_JOBS=$st_jobs TQ_BUILD_PRIORITY=$pri TQ_IN_TEST=1 sh ./build.sh "$st" \
+                >"$logs/$st.log" 2>&1 </dev/null || rc=$?
             # The processor time of the stage's programs (the second line of times: children).
             times >"$logs/.$st.times"
             cpu=$(awk 'NR == 2 {
