@@ -81,8 +81,8 @@ deps() {
 
 # How many compilers and tests run at once: the cores, or TQ_JOBS. The test command runs
 # several stages side by side and gives each a share (TQ_STAGE_JOBS).
-cores=$(nproc 2>/dev/null || echo 2)
-jobs=${TQ_STAGE_JOBS:-${TQ_JOBS:-$cores}}
+cores=${TQ_JOBS:-$(nproc 2>/dev/null || echo 2)}
+jobs=${TQ_STAGE_JOBS:-$cores}
 export CMAKE_BUILD_PARALLEL_LEVEL="$jobs"
 
 # build PRESET [CMAKE_OPTIONS]. Each preset has its own folder and flags (warnings are errors
