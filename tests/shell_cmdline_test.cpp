@@ -69,6 +69,27 @@ TEST(ShellCmdline, HelpAndVersionAnswerAtOnceWithoutAWindow) {
     }
 }
 
+// The content tool's list of commands: on standard output when asked for, on standard error
+// (and a failing status) after a mistake.
+TEST(ShellCmdline, ToolCommandsListedOnRequestAndAfterAMistake) {
+    struct {
+        const char* words;
+        int status;
+        bool to_out;
+    } cases[] = {{"--help", 0, true}, {"help", 0, true}, {"", 2, false}, {"no-such", 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        sandbox one("tqtool");
+        std::string out, err;
+        EXPECT_EQ(one.exec("", c.words, &out, &err), c.status);
+        const std::string& list = c.to_out ? out : err;
+        EXPECT_NE(list.find("usage: tqtool COMMAND ...\n"), std::string::npos) << list;
+        EXPECT_NE(list.find("  tqtool pack CONTENT_DIR"), std::string::npos) << list;
+        EXPECT_NE(list.find("  tqtool --version"), std::string::npos) << list;
+        EXPECT_EQ((c.to_out ? err : out), "");
+    }
+}
+
 TEST(ShellCmdline, UnknownOptionsAreReportedAndIgnored) {
     if (!fs::exists(real_archive)) GTEST_SKIP() << "no packed archive";
     sandbox box;
