@@ -20,7 +20,8 @@
 # The test stages install a package only when it is missing (as root; otherwise they print
 # the apt-get line). TQ_JOBS sets how many compilers and tests run at once (default: the
 # number of cores). Two test runs side by side on one machine give each its own wine
-# prefixes: TQ_WINEPREFIX (the tests) and TQ_WINEPREFIX_GUI (the windowed and installer tests).
+# prefixes: TQ_WINEPREFIX (the tests) and TQ_WINEPREFIX_GUI (the stem of the windowed and
+# installer tests' own, one each).
 set -e
 cd "$(dirname "$0")"
 

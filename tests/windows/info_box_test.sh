@@ -7,7 +7,7 @@
 set -eu
 win=$1 src=$2
 wine_run="$src/dist/windows/wine_run.sh"
-export TQ_WINEPREFIX="${TQ_WINEPREFIX_GUI:-${XDG_CACHE_HOME:-$HOME/.cache}/tqworm/win64/wineprefix-gui}"
+export TQ_WINEPREFIX="${TQ_WINEPREFIX_GUI:-${XDG_CACHE_HOME:-$HOME/.cache}/tqworm/win64/wineprefix-gui}-box"
 work=$(mktemp -d /tmp/tq_infobox_XXXXXX)
 xvfb=""
 finish() {

@@ -8,7 +8,7 @@
 set -eu
 setup=$1 native=$2 src=$3
 wine_run="$src/dist/windows/wine_run.sh"
-export TQ_WINEPREFIX="${TQ_WINEPREFIX_GUI:-${XDG_CACHE_HOME:-$HOME/.cache}/tqworm/win64/wineprefix-gui}"
+export TQ_WINEPREFIX="${TQ_WINEPREFIX_GUI:-${XDG_CACHE_HOME:-$HOME/.cache}/tqworm/win64/wineprefix-gui}-setup"
 export WINEPREFIX=$TQ_WINEPREFIX
 work=$(mktemp -d /tmp/tq_installer_XXXXXX)
 xvfb=""

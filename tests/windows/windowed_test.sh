@@ -8,9 +8,10 @@ set -eu
 win=$1 native=$2 src=$3
 wine_run="$src/dist/windows/wine_run.sh"
 frames="python3 $src/tests/windows/frames.py"
-# A prefix of its own: wine keeps the X display of the first program started in a prefix
-# (TQ_WINEPREFIX_GUI names another, for test runs side by side on one machine).
-export TQ_WINEPREFIX="${TQ_WINEPREFIX_GUI:-${XDG_CACHE_HOME:-$HOME/.cache}/tqworm/win64/wineprefix-gui}"
+# A prefix of its own: wine keeps the X display of the first program started in a prefix,
+# so each windowed test has one and they run side by side (TQ_WINEPREFIX_GUI names others,
+# for test runs side by side on one machine).
+export TQ_WINEPREFIX="${TQ_WINEPREFIX_GUI:-${XDG_CACHE_HOME:-$HOME/.cache}/tqworm/win64/wineprefix-gui}-window"
 work=$(mktemp -d /tmp/tq_windowed_XXXXXX)
 xvfb=""
 finish() {
