@@ -27,12 +27,15 @@ void runs_the_game(const char* program, const char* headless) {
 #endif
     sandbox box(program);
     fs::copy_file(TQ_BIN_DIR "/tq.rhf", box.run / "tq.rhf");
-    // A small box whose straight runs end in crashes: a game over comes in seconds.
+    // A small box whose straight runs end in crashes: a game over comes in seconds. The close
+    // request comes as soon as the game's record is written, or after a minute at the latest.
     fs::copy_file(TQ_SOURCE_DIR "/tests/fixtures/game/cube.txt", box.run / "cube.txt");
     std::string out, err;
-    ASSERT_EQ(
-        box.exec("", "--press-every 100 --close-after 25000 --report -file cube.txt", &out, &err),
-        0)
+    ASSERT_EQ(box.exec("",
+                       "--press-every 100 --close-when last.tqr --close-after 60000 --report "
+                       "-file cube.txt",
+                       &out, &err),
+              0)
         << out << err;
     EXPECT_NE(err.find("null: exit 0 after "), std::string::npos) << err;
     EXPECT_NE(err.find("close requested"), std::string::npos) << err;
@@ -67,6 +70,9 @@ TEST(NullBackend, RefusesBadOptions) {
         EXPECT_EQ(box.exec("", args, &out, &err), 2) << args;
         EXPECT_NE(err.find("takes milliseconds (1..86400000)"), std::string::npos) << args << err;
     }
+    std::string out, err;
+    EXPECT_EQ(box.exec("", "--close-when", &out, &err), 2);
+    EXPECT_NE(err.find("--close-when takes a file's name"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Entry of the null programs: the null backend's own options come first, the rest of the
 // command-line words go to WinMain as one text.
 //   --close-after MS   a close request MS milliseconds after the start
+//   --close-when FILE  a close request as soon as FILE exists (a file the game writes)
 //   --press-every MS   Enter pressed every MS milliseconds until then
 //   --report           what the run did, on standard error at exit
 #include <cstdio>
@@ -32,6 +33,12 @@ int main(int argc, char** argv) {
                 return 2;
             }
             i++;
+        } else if (!std::strcmp(argv[i], "--close-when")) {
+            if (i + 1 >= argc || !*argv[i + 1]) {
+                std::fprintf(stderr, "%s: --close-when takes a file's name\n", argv[0]);
+                return 2;
+            }
+            null_close_when = argv[++i];
         } else if (!std::strcmp(argv[i], "--report")) {
             null_report = 1;
         } else {

@@ -18,6 +18,8 @@ uint32_t null_elapsed_ms();
 // after the start, and Enter pressed every so many milliseconds until then.
 extern uint32_t null_close_after_ms;
 extern uint32_t null_press_every_ms;
+// A close request as soon as this file exists (nullptr: none), looked for every 50 ms.
+extern const char* null_close_when;
 // 1: plat_exit prints what the run did on standard error (the palettes set, the sound
 // bytes mixed, whether the close request was delivered).
 extern uint8_t null_report;
