@@ -147,7 +147,6 @@ WIN_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/tqworm/win64"
 # packages; the archive and the icon come from the native build.
 build_windows() {
     deps "$WIN_PACKAGES"
-    native_build
     prefixes=$(TQ_WIN_CACHE="$WIN_CACHE" sh dist/windows/cross_deps.sh \
         "$(pwd)/dist/windows/mingw64.cmake" | tr '\n' ';')
     fresh=""
@@ -155,7 +154,24 @@ build_windows() {
     [ "$(cat build-win/.prefixes 2>/dev/null)" = "$prefixes" ] || fresh=--fresh
     cmake --preset windows $fresh -DTQ_WIN_PREFIXES="$prefixes" "$@" >/dev/null
     echo "$prefixes" >build-win/.prefixes
+    # Under the test command the normal build may still be running: meanwhile, at a lower
+    # priority, compile what needs nothing of it (every object but the programs', which wait
+    # for the icon its tqtool draws).
+    if [ -n "${TQ_NATIVE_DONE:-}" ] && [ ! -f "$TQ_NATIVE_DONE" ]; then
+        echo "build.sh: compiling the Windows objects while the normal build runs"
+        nice -n 10 ninja -C build-win -j "$jobs" $(independent_objects build-win)
+    fi
+    native_build
     cmake --build --preset windows
+}
+
+# The object files of a build folder that no program's resources (the icon, drawn by the
+# native tqtool) wait for: those of the libraries and the tests.
+independent_objects() {
+    programs=$(ninja -C "$1" -t targets all |
+        sed -n 's/.*: RC_COMPILER__\(.*\)_[A-Za-z]*$/\1/p' | paste -sd'|')
+    ninja -C "$1" -t targets all | sed -n 's/: C\(XX\)\{0,1\}_COMPILER__.*$//p' |
+        grep -vE "CMakeFiles/(${programs:-^})\.dir/"
 }
 
 # Whether the Windows build can be made and tested here (else the test says what it skips).
