@@ -66,11 +66,16 @@ class Dump:
         return x0, y0, x1, y1
 
     def write_png(self, path):
+        # Each row's red, green and blue bytes taken out of its 4-byte pixels by slices:
+        # a call per pixel took a second and a half for a large screen.
+        red, green, blue = (2, 1, 0) if self.order == 0 else (1, 2, 3)
         raw = bytearray()
+        line = bytearray(self.w * 3)
         for y in range(self.h):
+            r = self.row_bytes(y)
+            line[0::3], line[1::3], line[2::3] = r[red::4], r[green::4], r[blue::4]
             raw.append(0)
-            for x in range(self.w):
-                raw.extend(self.px(x, y))
+            raw.extend(line)
         ihdr = struct.pack(">IIBBBBB", self.w, self.h, 8, 2, 0, 0, 0)
 
         def chunk(kind, body):

@@ -56,9 +56,12 @@ start() {
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
     [ -s "$work/display" ] || fail "Xvfb did not start"
     export DISPLAY=":$(cat "$work/display")"
-    openbox >/dev/null 2>&1 &
+    # The game starts once the window manager says it runs (its start-up command).
+    rm -f "$work/wm"
+    openbox --startup "touch $work/wm" >/dev/null 2>&1 &
     wmpid=$!
-    sleep 1
+    for _ in $(seq 100); do [ -f "$work/wm" ] && break; sleep 0.1; done
+    [ -f "$work/wm" ] || fail "openbox did not start"
     mkdir -p "$work/run"
     (cd "$work/run" && SDL_AUDIODRIVER=dummy exec "$bin/tqworm" -nosound "$@" \
         >"$work/out.txt" 2>"$work/err.txt") &
@@ -77,19 +80,28 @@ dump() { xwd -id "$win" -silent >"$work/$1.xwd"; }
 to_menu() {
     for _ in $(seq 40); do
         dump menu
-        $measure menu "$work/menu.xwd" "$menu" && sleep 1 && return 0
+        $measure menu "$work/menu.xwd" "$menu" && return 0
         xdotool key --clearmodifiers Return
         sleep 1
     done
     fail "the main menu never showed at $size"
 }
 
-# check NAME MODE: dumps the window, measures it and keeps the picture.
+# check NAME MODE: dumps the window, measures it and keeps the picture. The menu may still
+# be fading in and a resized window still drawing: the dump is taken again until it passes,
+# for up to five seconds.
 check() {
-    sleep 1
-    dump "$1"
-    printf '%-16s ' "$1:"
-    $measure measure "$work/$1.xwd" "$menu" "$2" "$out/$1.png" || fail "$1 fails"
+    for _ in $(seq 16); do
+        sleep 0.3
+        dump "$1"
+        if $measure measure "$work/$1.xwd" "$menu" "$2" "$out/$1.png" >"$work/line.txt" \
+            2>"$work/fault.txt"; then
+            printf '%-16s %s\n' "$1:" "$(cat "$work/line.txt")"
+            return 0
+        fi
+    done
+    cat "$work/line.txt" "$work/fault.txt" >&2
+    fail "$1 fails"
 }
 
 geometry() { xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p'; }
@@ -101,16 +113,15 @@ for size in $sizes; do
     [ "$(geometry)" = "$size" ] || fail "full screen is $(geometry), not $size"
     check "full_$size" sharp
     # A window: the largest whole multiple of the picture that fits with its frame.
-    xdotool key --clearmodifiers alt+Return
-    sleep 2
     k=$(( (w - 8) / 640 < (h - 40) / 480 ? (w - 8) / 640 : (h - 40) / 480 ))
     [ "$k" -ge 1 ] || k=1
     want="$((640 * k))x$((480 * k))"
+    xdotool key --clearmodifiers alt+Return
+    for _ in $(seq 50); do [ "$(geometry)" = "$want" ] && break; sleep 0.1; done
     [ "$(geometry)" = "$want" ] || fail "the window at $size is $(geometry), not $want"
     echo "window_$size:   opens at $want"
     # Resized to a shape of its own.
     xdotool windowsize --sync "$win" $((w * 9 / 10)) $((h * 8 / 10)) 2>/dev/null || true
-    sleep 1
     check "resized_$size" sharp
     stop
     start "$size" -integer
