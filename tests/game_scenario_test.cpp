@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <unordered_map>
 
 #include "support/game_fixture.h"
@@ -65,14 +66,26 @@ static int run_runner(const std::string& dir, const std::string& args,
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Both builds play the built-in levels alike: the one recording wins in each.
+// Both builds play the built-in levels alike: the one recording wins in each. The two games
+// are played side by side, as neither needs the other.
 TEST_F(Scenario, RecordedGameOfTheBuiltInLevelsReachesVictory) {
-    for (const char* program : {"tqworm-headless", "tqworm110-headless"}) {
-        std::string dir = fresh_dir(std::string("_") + program);
-        ASSERT_EQ(run_runner(dir, "--script '" + fixtures + "starter_win.txt' --max-ticks 400000",
-                             program),
-                  0)
-            << program;
+    const char* const programs[2] = {"tqworm-headless", "tqworm110-headless"};
+    std::string dirs[2];
+    int status[2];
+    std::vector<std::thread> games;
+    for (int i = 0; i < 2; i++) {
+        dirs[i] = fresh_dir(std::string("_") + programs[i]);
+        games.emplace_back([&, i] {
+            status[i] = run_runner(
+                dirs[i], "--script '" + fixtures + "starter_win.txt' --max-ticks 400000",
+                programs[i]);
+        });
+    }
+    for (std::thread& t : games) t.join();
+    for (int i = 0; i < 2; i++) {
+        const char* program = programs[i];
+        const std::string& dir = dirs[i];
+        ASSERT_EQ(status[i], 0) << program;
         hl_png_image shot;
         ASSERT_TRUE(read_png(dir + "/victory.png", &shot))
             << program
