@@ -105,7 +105,22 @@ TEST_F(SdlDrop, ADroppedLevelScriptIsPlayedAndABadOneLeavesTheLevelsAsTheyWere) 
     std::ofstream(dir + "/bad.txt") << "scene name \"X\"\nplane xy 0 0 0 8 8\nbanana\n";
     drop(dir + "/bad.txt");
     menu_until_drop();
-    app_open_drops();
+    {
+        // The refusal's screen stays five seconds or until a key: Enter, pressed whenever the
+        // last press has been taken, ends it; what is left of the presses goes after it.
+        std::atomic<bool> refused{false};
+        std::thread keys([&] {
+            while (!refused.load()) {
+                if (!sdl_keys_pending()) sdl_press(SDL_SCANCODE_RETURN);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        app_open_drops();
+        refused.store(true);
+        keys.join();
+        SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYUP);
+        key_flush();
+    }
     EXPECT_EQ(scene_count, built_in);
     EXPECT_EQ(rp_levels_kind, RP_LEVELS_ARCHIVE);
 
