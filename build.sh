@@ -112,18 +112,29 @@ native_build() {
     build default
 }
 
-# The web page needs the native build's archive (its packer runs natively).
+# The web page needs the native build's archive (its packer runs natively) and tqtool for
+# its icons; under the test command, while the check stage makes them, the rest compiles
+# (at a lower priority than the normal build, which every stage waits for).
 build_web() {
     deps "$WEB_PACKAGES"
-    native_build
     # The level editor's text editor, bundled from npm into the page's script.
     if [ ! -x src/platform/web/editor/node_modules/.bin/esbuild ] ||
         [ src/platform/web/editor/package-lock.json -nt \
             src/platform/web/editor/node_modules/.package-lock.json ]; then
         (cd src/platform/web/editor && npm ci --no-audit --no-fund)
     fi
+    if [ -n "${TQ_NATIVE_DONE:-}" ] && [ ! -f "$TQ_NATIVE_DONE" ]; then
+        cmake --preset web >/dev/null
+        nice -n 10 cmake --build --preset web --target tqcore tqworm_web_objs tqeditor_web_objs \
+            tqeditor_bundle
+    fi
+    native_build
     build web
 }
+
+# The browser tests, longest first: a file, or a file and one of its parts.
+WEB_TESTS="share_test.js:links browser_test.js:storage share_test.js:refusals \
+browser_test.js:keyboard browser_test.js:views browser_test.js:touch editor_test.js world_test.js"
 
 # The page in Debian's chromium, headless, driven by playwright-core from tests/web/.
 web_test() {
@@ -132,10 +143,30 @@ web_test() {
         [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then
         (cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)
     fi
-    node tests/web/browser_test.js
-    node tests/web/share_test.js
-    node tests/web/editor_test.js
-    node tests/web/world_test.js
+    # Each file (or part of one) with its own chromium and server, no more at once than the
+    # jobs, the longest first; each one's output kept whole and printed in this order.
+    out=build-web/test-logs
+    rm -rf "$out"
+    mkdir -p "$out"
+    printf '%s\n' $WEB_TESTS | xargs -P "$jobs" -I{} sh -c '
+        name=$(echo "$1" | tr : -); rc=0
+        node "tests/web/${1%%:*}" $(echo "$1" | sed -n "s/^[^:]*://p") >"$2/$name.log" 2>&1 ||
+            rc=$?
+        echo "$rc" >"$2/$name.rc"' sh {} "$out" &
+    runs=$!
+    failed=""
+    for t in $WEB_TESTS; do
+        name=$(echo "$t" | tr : -)
+        while [ ! -f "$out/$name.rc" ] && kill -0 "$runs" 2>/dev/null; do sleep 1; done
+        echo "---- node tests/web/$(echo "$t" | tr : ' ')"
+        cat "$out/$name.log" 2>/dev/null || true
+        [ "$(cat "$out/$name.rc" 2>/dev/null)" = 0 ] || failed="$failed $t"
+    done
+    wait "$runs" || true
+    if [ -n "$failed" ]; then
+        echo "test-web: failed:$failed (their output above, and in $out/)" >&2
+        return 1
+    fi
 }
 
 # The Windows build: mingw-w64, wine for its tests, NSIS for the installer; Xvfb, xdotool, xwd

@@ -8,7 +8,8 @@
 // viewports and on phones; storage that is missing, blocked or silent; a first visit that
 // downloads each file once, an edited file served fresh on the next visit, a second visit
 // without the server, and a quiet console.
-// Usage: node tests/web/browser_test.js   (after ./build.sh web and the native build)
+// Usage: node tests/web/browser_test.js [keyboard|touch|views|storage]   (after ./build.sh web
+// and the native build; a part's name runs only that part)
 'use strict';
 const {test, before, after} = require('node:test');
 const assert = require('node:assert');
@@ -19,11 +20,15 @@ const {execFileSync} = require('node:child_process');
 const {PNG} = require('pngjs');
 const {chromium} = require('playwright-core');
 const {serve} = require('./serve');
+const {parts} = require('./parts');
 
 const ROOT = path.resolve(__dirname, '../..');
 const SITE = path.join(ROOT, 'build-web/site');
 const HEADLESS = path.join(ROOT, 'build/bin/tqworm-headless');
-const SHOTS = path.join(ROOT, 'build-web/browser-test');
+const part = parts(['keyboard', 'touch', 'views', 'storage']);
+const SHOTS = part.shots(path.join(ROOT, 'build-web/browser-test'));
+const keyboardTest = part('keyboard'), touchTest = part('touch'), viewsTest = part('views'),
+    storageTest = part('storage');
 // Waits are for states, not for times: generous, since a busy 2-core machine is slow.
 const STATE_MS = 90000;
 
@@ -45,6 +50,7 @@ const STAGES = [
   {frame: 'title', keys: [E, E, 'Escape']},  // the level, its start, leaving the game
   {frame: 'menu-after-game', scope: true, keys: [DOWN, DOWN, DOWN, DOWN, DOWN, DOWN]},
   {frame: 'menu-quit', scope: true, keys: [E]},                        // QUIT
+  {frame: 'farewell', keys: [E]},  // shown five seconds, or until a key
 ];
 const SCAN = {Enter: 0x1c, ArrowDown: 0x50, ArrowLeft: 0x4b, Escape: 0x01};
 
@@ -219,7 +225,8 @@ async function startPage(p = page) {
 
 const hintShown = (p) => p.evaluate(() => !document.getElementById('hint').hidden);
 
-test('the intro shows the same frame as the headless build, before any input', async (t) => {
+keyboardTest('the intro shows the same frame as the headless build, before any input',
+             async (t) => {
   if (skipReason) return t.skip(skipReason);
   await startPage();
   await untilStage(stage('intro'));
@@ -241,8 +248,8 @@ async function scopeMoves() {
       'the scope stands still', page);
 }
 
-test('keys lead through the story and the menus to the first level, frame for frame',
-     async (t) => {
+keyboardTest('keys lead through the story and the menus to the first level, frame for frame',
+             async (t) => {
   if (skipReason) return t.skip(skipReason);
   for (const st of STAGES.slice(0, STAGES.indexOf(stage('title')))) {
     await untilStage(st);
@@ -257,7 +264,7 @@ test('keys lead through the story and the menus to the first level, frame for fr
   await shot(page, '3-title');
 });
 
-test('a key starts the level and the worm moves', async (t) => {
+keyboardTest('a key starts the level and the worm moves', async (t) => {
   if (skipReason) return t.skip(skipReason);
   const scene = () => digest(page, 0, 0, 560, 480);
   const title = await scene();
@@ -280,11 +287,13 @@ test('a key starts the level and the worm moves', async (t) => {
   await press(['Escape']);
 });
 
-test('QUIT saves, and the setting is there after a reload', async (t) => {
+keyboardTest('QUIT saves, and the setting is there after a reload', async (t) => {
   if (skipReason) return t.skip(skipReason);
   await untilStage(stage('menu-after-game'));
   await press(stage('menu-after-game').keys);
   await untilStage(stage('menu-quit'));
+  await press(stage('menu-quit').keys);
+  await untilStage(stage('farewell'));
   // The program ends on this key: what it leaves queued stays there.
   await page.keyboard.press(E);
   await until('the end of the program', async () => {
@@ -313,8 +322,8 @@ test('QUIT saves, and the setting is there after a reload', async (t) => {
   assert.strictEqual(cfg[419], 40, 'the music volume');
 });
 
-test('away from the page the picture stands still, and moves again with the focus',
-     async (t) => {
+keyboardTest('away from the page the picture stands still, and moves again with the focus',
+             async (t) => {
   if (skipReason) return t.skip(skipReason);
   await page.evaluate(() => window.dispatchEvent(new Event('blur')));
   const scope = () => digest(page, 0, 0, 128, 480);
@@ -340,7 +349,7 @@ async function pageWithout(feature) {
   return p;
 }
 
-test('without WebAssembly the page says so', async (t) => {
+keyboardTest('without WebAssembly the page says so', async (t) => {
   if (skipReason) return t.skip(skipReason);
   const p = await pageWithout('WebAssembly');
   await until('the message', async () => (await notice(p)).includes('no WebAssembly') ||
@@ -348,8 +357,8 @@ test('without WebAssembly the page says so', async (t) => {
   await p.context().close();
 });
 
-test('without Web Audio the page says so, and the game runs silent past its warning',
-     async (t) => {
+keyboardTest('without Web Audio the page says so, and the game runs silent past its warning',
+             async (t) => {
   if (skipReason) return t.skip(skipReason);
   const p = await pageWithout('AudioWorkletNode');
   await until('the message', async () => (await notice(p)).includes('without sound') ||
@@ -488,8 +497,8 @@ async function panelMoves(p) {
   return (await panel()) !== a;
 }
 
-test('on a touch screen: buttons beside the picture or under it, full screen with its buttons, ' +
-     'no scrolling', async (t) => {
+touchTest('on a touch screen: buttons beside the picture or under it, full screen with its ' +
+          'buttons, no scrolling', async (t) => {
   if (skipReason) return t.skip(skipReason);
   const ctx = await browser.newContext({viewport: {width: 844, height: 390}, hasTouch: true,
                                         isMobile: true});
@@ -532,8 +541,8 @@ test('on a touch screen: buttons beside the picture or under it, full screen wit
   await shot(p, '6-touch-intro');
 });
 
-test('on a touch screen: a tap selects, swipes move the menu highlight and steer the worm, ' +
-     'the pause button pauses', async (t) => {
+touchTest('on a touch screen: a tap selects, swipes move the menu highlight and steer the worm, ' +
+          'the pause button pauses', async (t) => {
   if (skipReason || !touch) return t.skip(skipReason || 'no touch page');
   const p = touch.page;
   await tapCanvas(touch);
@@ -619,8 +628,8 @@ test('on a touch screen: a tap selects, swipes move the menu highlight and steer
   await until('play again after the pause', async () => await panelMoves(p) || 'still', p);
 });
 
-test('on a touch screen: the name typed through the text field is kept by a page closed ' +
-     'right after it', async (t) => {
+touchTest('on a touch screen: the name typed through the text field is kept by a page closed ' +
+          'right after it', async (t) => {
   if (skipReason || !touch) return t.skip(skipReason || 'no touch page');
   const p = touch.page;
   await tapButton(touch, 'Escape');  // out of the game with its score
@@ -748,8 +757,8 @@ const VIEWS = [
   {w: 1366, h: 768, mode: 'stretch'},
 ];
 
-test('the picture fills the window at 4:3 with even pixels; phones keep the buttons beside ' +
-     'or under it, each with its glyph', async (t) => {
+viewsTest('the picture fills the window at 4:3 with even pixels; phones keep the buttons beside ' +
+          'or under it, each with its glyph', async (t) => {
   if (skipReason) return t.skip(skipReason);
   for (const v of VIEWS) {
     const name = `${v.w}x${v.h}${v.dpr ? '@' + v.dpr : ''}${v.mode ? '-' + v.mode : ''}`;
@@ -850,8 +859,8 @@ const NO_STORAGE = [
      return {}; }}});`},
 ];
 
-test('without storage the game plays, the page says once that nothing is kept, and the ' +
-     'name entry says so too', async (t) => {
+storageTest('without storage the game plays, the page says once that nothing is kept, and the ' +
+            'name entry says so too', async (t) => {
   if (skipReason) return t.skip(skipReason);
   for (const [i, c] of NO_STORAGE.entries()) {
     const ctx = await browser.newContext({viewport: {width: 1024, height: 640}});
@@ -925,7 +934,8 @@ async function keptFiles(p) {
 const cacheName = (p) => p.evaluate(async () =>
     (await caches.keys()).filter((n) => n.startsWith('tqworm-')).join());
 
-test('the first visit downloads each file once, with a progress bar meanwhile', async (t) => {
+keyboardTest('the first visit downloads each file once, with a progress bar meanwhile',
+             async (t) => {
   if (skipReason) return t.skip(skipReason);
   const own = await serve(SITE);
   const ctx = await browser.newContext({viewport: {width: 1024, height: 640}});
@@ -956,8 +966,8 @@ test('the first visit downloads each file once, with a progress bar meanwhile', 
   await ctx.close();
 });
 
-test('a file of the site edited without a new build is served fresh from the next visit on',
-     async (t) => {
+keyboardTest('a file of the site edited without a new build is served fresh from the next visit on',
+             async (t) => {
   if (skipReason) return t.skip(skipReason);
   const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'tqworm-site-'));
   fs.cpSync(SITE, copy, {recursive: true});
@@ -985,7 +995,8 @@ test('a file of the site edited without a new build is served fresh from the nex
 
 // ---- Offline -----------------------------------------------------------------------------
 
-test('after one visit the page loads and reaches the menu with the server gone', async (t) => {
+keyboardTest('after one visit the page loads and reaches the menu with the server gone',
+             async (t) => {
   if (skipReason) return t.skip(skipReason);
   // A server of its own: another address, another service worker.
   const own = await serve(SITE);

@@ -6,7 +6,8 @@
 // can be downloaded again; a record and a level script dropped on the page, or chosen with
 // its file button, are watched and played; and each link or file that cannot be opened is
 // refused with its line while the game goes on to its menu.
-// Usage: node tests/web/share_test.js   (after ./build.sh web and the native build)
+// Usage: node tests/web/share_test.js [links|refusals]   (after ./build.sh web and the native
+// build; a part's name runs only that part)
 'use strict';
 const {test, before, after} = require('node:test');
 const assert = require('node:assert');
@@ -17,12 +18,15 @@ const {execFileSync} = require('node:child_process');
 const {chromium} = require('playwright-core');
 const {serve} = require('./serve');
 const {readShot, indexDiffers, canvasDiffers, watchShots} = require('./frames');
+const {parts} = require('./parts');
 
 const ROOT = path.resolve(__dirname, '../..');
 const SITE = path.join(ROOT, 'build-web/site');
 const BIN = path.join(ROOT, 'build/bin');
 const CUBE = path.join(ROOT, 'tests/fixtures/game/cube.txt');
-const SHOTS = path.join(ROOT, 'build-web/share-test');
+const part = parts(['links', 'refusals']);
+const SHOTS = part.shots(path.join(ROOT, 'build-web/share-test'));
+const linksTest = part('links'), refusalsTest = part('refusals');
 const STATE_MS = 90000;
 const E = 'Enter';
 
@@ -138,8 +142,8 @@ const kept = (page, file) => page.evaluate((f) => {
   }
 }, file);
 
-test('a game played on the page, its link copied and opened in a fresh profile, plays back ' +
-     'with the frames of the headless playback', async (t) => {
+linksTest('a game played on the page, its link copied and opened in a fresh profile, plays back ' +
+          'with the frames of the headless playback', async (t) => {
   if (skipReason) return t.skip(skipReason);
   const page = await freshPage();
   await throughIntro(page, url);
@@ -211,8 +215,8 @@ test('a game played on the page, its link copied and opened in a fresh profile, 
   await fresh.context().close();
 });
 
-test('a level script made into a link by tqtool plays as the headless -file run shows it, and ' +
-     'downloads as its script', async (t) => {
+linksTest('a level script made into a link by tqtool plays as the headless -file run shows it, ' +
+          'and downloads as its script', async (t) => {
   if (skipReason) return t.skip(skipReason);
   const link = run('tqtool', ['link', CUBE, '--base', url]).trim();
   const page = await freshPage();
@@ -230,7 +234,8 @@ test('a level script made into a link by tqtool plays as the headless -file run 
   await page.context().close();
 });
 
-test('each hall-of-fame entry that keeps a record is offered by its place and name', async (t) => {
+linksTest('each hall-of-fame entry that keeps a record is offered by its place and name',
+          async (t) => {
   if (skipReason) return t.skip(skipReason);
   // The recorded win, with a name typed into the hall of fame: hall01.tqr.
   const win = fs.readFileSync(path.join(ROOT, 'tests/fixtures/game/starter_win.txt'), 'latin1');
@@ -266,8 +271,8 @@ async function dropFile(page, name, bytes) {
   }, [name, Buffer.from(bytes).toString('base64')]);
 }
 
-test('a record and a level script dropped on the page, or chosen with its file button, are ' +
-     'watched and played', async (t) => {
+linksTest('a record and a level script dropped on the page, or chosen with its file button, are ' +
+          'watched and played', async (t) => {
   if (skipReason) return t.skip(skipReason);
   // A record of the headless program.
   fs.writeFileSync(path.join(dir, 'k.txt'), '300 key 0x1C\n600 key 0x1C\n1000 key 0x1C\n' +
@@ -303,8 +308,8 @@ test('a record and a level script dropped on the page, or chosen with its file b
   await page.context().close();
 });
 
-test('what cannot be opened is refused with its line, and the game goes on to its menu',
-     async (t) => {
+refusalsTest('what cannot be opened is refused with its line, and the game goes on to its menu',
+             async (t) => {
   if (skipReason) return t.skip(skipReason);
   const good = run('tqtool', ['link', CUBE, '--base', url]).trim();
   fs.writeFileSync(path.join(dir, 'bad.txt'), 'scene name "X"\nplane xy 0 0 0 8 8\nbanana\n');
@@ -327,7 +332,7 @@ test('what cannot be opened is refused with its line, and the game goes on to it
     {file: 'v110.tqr', line: /^cannot open v110\.tqr: recorded by the V1\.10 build/},
     {file: 'cube.tqr', line: /^cannot open cube\.tqr: recorded on the levels of the level script "cube\.txt"/},
   ];
-  for (const c of cases) {
+  for (const [i, c] of cases.entries()) {
     const page = await freshPage();
     if (c.link) {
       await throughIntro(page, c.link);
@@ -338,6 +343,9 @@ test('what cannot be opened is refused with its line, and the game goes on to it
     }
     await until('the refusal', async () => c.line.test(await notice(page)) ||
         `notice: "${await notice(page)}"`, page);
+    // The refusal's screen stays five seconds, or until a key: the first case waits it
+    // out, the others take it away with a key.
+    if (i > 0) await press(page, [E]);
     // The game goes on with its own levels: the menu, and START GAME's first level.
     await untilFrame(page, stages.menu, 'the menu after the refusal', 128);
     await press(page, [E]);
