@@ -1,7 +1,9 @@
 // tqtool's look into an archive: list, extract, repack and show, and their refusals.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <thread>
 
 #include "platform/headless/headless.h"
 #include "support/content_tool.h"
@@ -112,20 +114,34 @@ TEST(ToolInspect, ShownImagesPackBackUnchanged) {
             images.push_back(name);
     }
     ASSERT_FALSE(images.empty());
-    for (const std::string& name : images) {
-        const std::string png = "content/images/" + name.substr(0, name.size() - 4) + ".png";
-        const std::string args = "show '" + packed_archive() + "' " + name + " " + png;
-        tool_run r = tqtool(dir, args);
-        // Under wine, one of these hundred program starts now and then fails in wine itself
-        // (no word from the tool, or "wine client error"); showing an image again is
-        // harmless, so such a start is tried once more and reported.
-        if (r.code != 0 && tq_windows_programs() && r.err.find("tqtool:") == std::string::npos) {
-            std::printf("wine start for %s failed (%d: %s), tried again\n", name.c_str(), r.code,
-                        r.err.c_str());
-            r = tqtool(dir, args);
-        }
-        ASSERT_EQ(r.code, 0) << name << ": " << r.err;
-    }
+    // The hundred images are shown four at a time: each run waits mostly on its start.
+    std::vector<tool_run> runs(images.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; w++)
+        workers.emplace_back([&] {
+            for (size_t i; (i = next++) < images.size();) {
+                const std::string& name = images[i];
+                const std::string png =
+                    "content/images/" + name.substr(0, name.size() - 4) + ".png";
+                const std::string args = "show '" + packed_archive() + "' " + name + " " + png;
+                const std::string log = "show_" + name;
+                tool_run r = tqtool(dir, args, log);
+                // Under wine, one of these hundred program starts now and then fails in wine
+                // itself (no word from the tool, or "wine client error"); showing an image
+                // again is harmless, so such a start is tried once more and reported.
+                if (r.code != 0 && tq_windows_programs() &&
+                    r.err.find("tqtool:") == std::string::npos) {
+                    std::printf("wine start for %s failed (%d: %s), tried again\n", name.c_str(),
+                                r.code, r.err.c_str());
+                    r = tqtool(dir, args, log);
+                }
+                runs[i] = r;
+            }
+        });
+    for (std::thread& t : workers) t.join();
+    for (size_t i = 0; i < images.size(); i++)
+        ASSERT_EQ(runs[i].code, 0) << images[i] << ": " << runs[i].err;
     const tool_run r = tqtool(dir, "pack content again.rhf");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(slurp(dir + "/again.rhf") == slurp(packed_archive()));

@@ -41,15 +41,18 @@ struct tool_run {
     std::string out, err;
 };
 
-// Runs tqtool with the given arguments (already quoted where needed) from dir.
-inline tool_run tqtool(const std::string& dir, const std::string& args) {
+// Runs tqtool with the given arguments (already quoted where needed) from dir; its output
+// goes through dir/NAME.out and NAME.err (runs side by side in one folder name theirs).
+inline tool_run tqtool(const std::string& dir, const std::string& args,
+                       const std::string& name = "tool") {
+    const std::string out = dir + "/" + name + ".out", err = dir + "/" + name + ".err";
     const std::string cmd = "cd '" + dir + "' && " + tq_command("tqtool") + " " + args + " >'" +
-                            dir + "/tool.out' 2>'" + dir + "/tool.err'";
+                            out + "' 2>'" + err + "'";
     tool_run r;
     const int status = std::system(cmd.c_str());
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = slurp(dir + "/tool.out");
-    r.err = slurp(dir + "/tool.err");
+    r.out = slurp(out);
+    r.err = slurp(err);
     return r;
 }
 
