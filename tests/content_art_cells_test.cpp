@@ -20,6 +20,9 @@ constexpr int32_t PITCH = 704;  // wider than a row, so pitch mistakes show
 constexpr uint8_t UNTOUCHED = 0xEE;
 const char* const PREFIX[3] = {"LS_", "RS_", "TS_"};
 
+// Which pixels of the screen an image wrote or changed, a byte each (1: yes).
+using mask = std::vector<uint8_t>;
+
 class ArtCells : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -52,7 +55,7 @@ protected:
     }
 
     // Draws an image at a cell's pen into a fresh buffer; the pixels it wrote.
-    std::vector<bool> footprint(const uint8_t* img, const plane& p, int col, int row) {
+    mask footprint(const uint8_t* img, const plane& p, int col, int row) {
         std::fill(buf.begin(), buf.end(), UNTOUCHED);
         cell_to_screen(&p, uint16_t(col), uint16_t(row));
         v_rle(img);
@@ -60,10 +63,10 @@ protected:
     }
     // The pixels where an image drawn over its face's plain tile differs from the tile:
     // the shape of a piece or an object.
-    std::vector<bool> shape(const uint8_t* img, const plane& p, int col, int row) {
+    mask shape(const uint8_t* img, const plane& p, int col, int row) {
         static const char* const tiles[3] = {"LSIDE", "RSIDE", "TOP"};
         const uint8_t* tile = image(tiles[p.orient]);
-        std::vector<bool> w(size_t(SCREEN_W) * SCREEN_H);
+        mask w(size_t(SCREEN_W) * SCREEN_H);
         if (!tile) return w;
         footprint(tile, p, col, row);
         std::vector<uint8_t> plain(buf);
@@ -74,8 +77,8 @@ protected:
                     buf[size_t(y) * PITCH + x] != plain[size_t(y) * PITCH + x];
         return w;
     }
-    std::vector<bool> written() const {
-        std::vector<bool> w(size_t(SCREEN_W) * SCREEN_H);
+    mask written() const {
+        mask w(size_t(SCREEN_W) * SCREEN_H);
         for (int y = 0; y < SCREEN_H; y++)
             for (int x = 0; x < SCREEN_W; x++)
                 w[size_t(y) * SCREEN_W + x] = buf[size_t(y) * PITCH + x] != UNTOUCHED;
@@ -163,7 +166,7 @@ TEST_F(ArtCells, TilesPaintEveryPixelOfTheirFacesExactlyOnce) {
             for (const plane& p : fc.planes)
                 for (int r = 0; r < p.height; r++)
                     for (int c = 0; c < p.width; c++) {
-                        std::vector<bool> w = footprint(img[p.orient], p, c, r);
+                        mask w = footprint(img[p.orient], p, c, r);
                         for (size_t i = 0; i < w.size(); i++) count[i] += w[i];
                     }
             int wrong = 0;
@@ -199,7 +202,7 @@ constexpr double SIDE_U[4] = {0.5, 1, 0.5, 0};
 constexpr double SIDE_V[4] = {0, 0.5, 1, 0.5};
 
 // Which side middles an image drawn on cell (0, 0) comes within a pixel or so of.
-std::vector<bool> sides_reached(const plane& p, const std::vector<bool>& w) {
+std::vector<bool> sides_reached(const plane& p, const mask& w) {
     std::vector<bool> reached(4);
     for (int y = 0; y < SCREEN_H; y++)
         for (int x = 0; x < SCREEN_W; x++) {
@@ -229,7 +232,7 @@ TEST_F(ArtCells, BodyPiecesReachExactlyTheSidesTheirCodesName) {
 }
 
 // Pixels drawn, as one 4-connected region or not.
-bool connected(const std::vector<bool>& w) {
+bool connected(const mask& w) {
     std::vector<bool> seen(w.size());
     std::vector<size_t> stack;
     size_t total = 0, reached = 0;
@@ -273,8 +276,8 @@ TEST_F(ArtCells, StraightPiecesJoinAcrossTheEdgesOfABox) {
     for (const crossing& c : crossings) {
         const uint8_t *ia = image(c.a_piece), *ib = image(c.b_piece);
         ASSERT_TRUE(ia && ib);
-        std::vector<bool> w = shape(ia, *c.a, c.ac, c.ar);
-        std::vector<bool> wb = shape(ib, *c.b, c.bc, c.br);
+        mask w = shape(ia, *c.a, c.ac, c.ar);
+        mask wb = shape(ib, *c.b, c.bc, c.br);
         for (size_t i = 0; i < w.size(); i++) w[i] = w[i] || wb[i];
         EXPECT_TRUE(connected(w)) << c.what << ": the worm breaks at the edge";
     }
@@ -320,7 +323,7 @@ TEST_F(ArtCells, EveryCellImageCoversExactlyItsCell) {
             x_origin = 0, y_origin = 0;
             cell_to_screen(&p, 0, 0);
             x_origin = int16_t(pen[0] - pen_x), y_origin = int16_t(pen[1] - pen_y);
-            std::vector<bool> cell = footprint(tile, p, 0, 0);
+            mask cell = footprint(tile, p, 0, 0);
             for (const cell_image_set& set : CELL_IMAGES) {
                 std::vector<uint8_t> before;
                 for (int f = 0; f < (set.frames ? set.frames : 1); f++) {
@@ -334,8 +337,8 @@ TEST_F(ArtCells, EveryCellImageCoversExactlyItsCell) {
                         EXPECT_NE(buf, before) << name << " looks like the frame before it";
                     }
                     before = buf;
-                    std::vector<bool> s = shape(img, p, 0, 0);
-                    EXPECT_NE(std::count(s.begin(), s.end(), true), 0) << name << " shows nothing";
+                    mask s = shape(img, p, 0, 0);
+                    EXPECT_NE(std::count(s.begin(), s.end(), 1), 0) << name << " shows nothing";
                 }
             }
         }
