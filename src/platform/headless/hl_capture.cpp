@@ -100,6 +100,68 @@ bool hl_rgb_png_write(const std::string& path, const hl_rgb_image& img) {
     return hl_png_write_image(path, out);
 }
 
+namespace {
+
+// Reads the image after its signature. The setjmp is in a function of its own whose locals
+// are all set after it and unused once libpng jumps back, so none can be clobbered; what it
+// reads goes into out and rows, which outlive it. Kept out of line so that the optimiser
+// does not merge it with the caller's strings.
+[[gnu::noinline]] bool png_read_rest(png_structp png, png_infop info, FILE* f, hl_png_image& out,
+                                     std::vector<png_bytep>& rows) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    png_init_io(png, f);
+    png_set_sig_bytes(png, 8);
+    // Images far beyond anything the game or its tools use are refused up front.
+    png_set_user_limits(png, 16384, 16384);
+    png_read_info(png, info);
+    png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    // Nothing the game or its tools read comes near this; a damaged header could
+    // otherwise ask for gigabytes before the data turns out to be missing.
+    if (uint64_t(w) * h > uint64_t(4096) * 4096) png_error(png, "image too large");
+    int type = png_get_color_type(png, info);
+    int depth = png_get_bit_depth(png, info);
+    out.width = int(w);
+    out.height = int(h);
+    out.indexed = type == PNG_COLOR_TYPE_PALETTE;
+    if (out.indexed) {
+        if (depth < 8) png_set_packing(png);
+        png_colorp pal = nullptr;
+        int n = 0;
+        if (png_get_PLTE(png, info, &pal, &n) && pal) {
+            for (int i = 0; i < n; i++) {
+                out.palette.push_back(pal[i].red);
+                out.palette.push_back(pal[i].green);
+                out.palette.push_back(pal[i].blue);
+            }
+        }
+        png_bytep trans = nullptr;
+        int nt = 0;
+        if (png_get_valid(png, info, PNG_INFO_tRNS) &&
+            png_get_tRNS(png, info, &trans, &nt, nullptr) && trans)
+            out.alpha.assign(trans, trans + nt);
+    } else {
+        if (depth == 16) png_set_strip_16(png);
+        if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA)
+            png_set_gray_to_rgb(png);
+        if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+        if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    size_t rowbytes = png_get_rowbytes(png, info);
+    size_t want = out.indexed ? size_t(w) : size_t(w) * 4;
+    if (rowbytes != want) png_error(png, "unexpected row layout");
+    out.pixels.assign(want * h, 0);
+    rows.resize(h);
+    for (png_uint_32 y = 0; y < h; y++) rows[y] = out.pixels.data() + want * y;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    return true;
+}
+
+}  // namespace
+
 bool hl_png_read(const std::string& path, hl_png_image& out, std::string& err) {
     out = hl_png_image();
     file_ptr f(std::fopen(path.c_str(), "rb"));
@@ -121,60 +183,8 @@ bool hl_png_read(const std::string& path, hl_png_image& out, std::string& err) {
         err = path + ": out of memory";
         return false;
     }
-    // Locals that change after setjmp are volatile or live in out, which outlives it.
     std::vector<png_bytep> rows;
-    volatile bool ok = false;
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f.get());
-        png_set_sig_bytes(png, 8);
-        // Images far beyond anything the game or its tools use are refused up front.
-        png_set_user_limits(png, 16384, 16384);
-        png_read_info(png, info);
-        png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-        // Nothing the game or its tools read comes near this; a damaged header could
-        // otherwise ask for gigabytes before the data turns out to be missing.
-        if (uint64_t(w) * h > uint64_t(4096) * 4096) png_error(png, "image too large");
-        int type = png_get_color_type(png, info);
-        int depth = png_get_bit_depth(png, info);
-        out.width = int(w);
-        out.height = int(h);
-        out.indexed = type == PNG_COLOR_TYPE_PALETTE;
-        if (out.indexed) {
-            if (depth < 8) png_set_packing(png);
-            png_colorp pal = nullptr;
-            int n = 0;
-            if (png_get_PLTE(png, info, &pal, &n) && pal) {
-                for (int i = 0; i < n; i++) {
-                    out.palette.push_back(pal[i].red);
-                    out.palette.push_back(pal[i].green);
-                    out.palette.push_back(pal[i].blue);
-                }
-            }
-            png_bytep trans = nullptr;
-            int nt = 0;
-            if (png_get_valid(png, info, PNG_INFO_tRNS) &&
-                png_get_tRNS(png, info, &trans, &nt, nullptr) && trans)
-                out.alpha.assign(trans, trans + nt);
-        } else {
-            if (depth == 16) png_set_strip_16(png);
-            if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA)
-                png_set_gray_to_rgb(png);
-            if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
-            if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-            png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-        }
-        png_set_interlace_handling(png);
-        png_read_update_info(png, info);
-        size_t rowbytes = png_get_rowbytes(png, info);
-        size_t want = out.indexed ? size_t(w) : size_t(w) * 4;
-        if (rowbytes != want) png_error(png, "unexpected row layout");
-        out.pixels.assign(want * h, 0);
-        rows.resize(h);
-        for (png_uint_32 y = 0; y < h; y++) rows[y] = out.pixels.data() + want * y;
-        png_read_image(png, rows.data());
-        png_read_end(png, nullptr);
-        ok = true;
-    }
+    const bool ok = png_read_rest(png, info, f.get(), out, rows);
     png_destroy_read_struct(&png, &info, nullptr);
     if (!ok) {
         out = hl_png_image();
