@@ -7,7 +7,7 @@
 
 // The sanitizers bring their own allocator; an override here would fight it. Only glibc
 // lets the override reach the real malloc.
-#if !defined(__SANITIZE_ADDRESS__) && defined(__GLIBC__)
+#if !defined(TQ_SANITIZED) && defined(__GLIBC__)
 #define TQ_MALLOC_OVERRIDE 1
 namespace {
 size_t malloc_fails_at = 0;  // a request of this many bytes fails (0: none)

@@ -14,7 +14,7 @@
 
 // The sanitizers bring their own allocator; an override here would fight it. Only glibc
 // lets the override reach the real calloc.
-#if !defined(__SANITIZE_ADDRESS__) && defined(__GLIBC__)
+#if !defined(TQ_SANITIZED) && defined(__GLIBC__)
 #define TQ_CALLOC_OVERRIDE 1
 namespace {
 bool calloc_fails = false;
