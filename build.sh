@@ -300,6 +300,10 @@ realtime_tests() {
 # fuzz/seeds.sh makes of the built content (the deep targets, which play long, are for
 # campaigns: fuzz/campaign.sh), no more at once than the jobs, each within its share of the
 # memory; prints each target's runs per second.
+# A smoke run: libFuzzer replays every seed before it mutates (within the first second for
+# all of them), then FUZZ_SMOKE_SECS of mutations catch a target or reader that breaks on
+# the built content or close to it; searching deeper is the campaigns' work.
+FUZZ_SMOKE_SECS=5
 stage_fuzz() {
     command -v clang++ >/dev/null 2>&1 || { echo "fuzz: clang++ not found" >&2; exit $SKIP; }
     build fuzz -DTQ_WERROR=ON
@@ -315,12 +319,12 @@ stage_fuzz() {
     done >"$work/targets"
     # Each target in its own folder, with a relative corpus folder as a campaign passes it.
     # xargs keeps no more than the jobs running and fails when any did.
-    export top work rss
+    export top work rss FUZZ_SMOKE_SECS
     xargs -P "$jobs" -I{} sh -c '
         t={}; dir=$work/$t; mkdir -p "$dir/corpus" "$work/seeds/$t"
         if (cd "$dir" && ASAN_OPTIONS=detect_leaks=0 "$top/build-fuzz/bin/$t" corpus \
-            "$work/seeds/$t" -max_total_time=15 -rss_limit_mb=$rss -print_final_stats=1 \
-            >fuzz.log 2>&1); then
+            "$work/seeds/$t" -max_total_time=$FUZZ_SMOKE_SECS -rss_limit_mb=$rss \
+            -print_final_stats=1 >fuzz.log 2>&1); then
             echo "fuzz: $t ok, $(grep -o "stat::average_exec_per_sec: *[0-9]*" "$dir/fuzz.log" |
                 grep -o "[0-9]*$" || echo "?") runs/s"
         else
