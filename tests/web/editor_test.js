@@ -286,19 +286,22 @@ test('the start tool writes a start statement for the clicked cell and the pictu
   await page.context().close();
 });
 
-// The headless program's frames of the way into a game with these words.
+// The headless program's frames of the way into a game with these words, and of the farewell
+// after the game is left and QUIT chosen.
 function headlessStages(words) {
   const d = fs.mkdtempSync(path.join(dir, 'run'));
   fs.copyFileSync(path.join(BIN, 'tq.rhf'), path.join(d, 'tq.rhf'));
   fs.writeFileSync(path.join(d, 's.txt'),
                    '5 shot intro.png\n100 key 0x1C\n400 shot story.png\n500 key 0x1C\n' +
                    '900 shot menu.png\n1000 key 0x1C\n1400 shot title.png\n1500 key 0x1C\n' +
-                   '1900 shot ready.png\n');
+                   '1900 shot ready.png\n2000 key 0x01\n2400 key 0x50\n2410 key 0x50\n' +
+                   '2420 key 0x50\n2430 key 0x50\n2440 key 0x50\n2450 key 0x50\n' +
+                   '2500 key 0x1C\n2900 shot farewell.png\n');
   execFileSync(path.join(BIN, 'tqworm-headless'),
-               ['--script', 's.txt', '--max-ticks', '2000', '--', ...words],
+               ['--script', 's.txt', '--max-ticks', '3000', '--', ...words],
                {cwd: d, stdio: ['ignore', 'ignore', 'inherit']});
   const out = {};
-  for (const n of ['intro', 'story', 'menu', 'title', 'ready'])
+  for (const n of ['intro', 'story', 'menu', 'title', 'ready', 'farewell'])
     out[n] = PNG.sync.read(fs.readFileSync(path.join(d, n + '.png'))).data;
   return out;
 }
@@ -361,6 +364,9 @@ test('Play plays the text as the headless -file run shows it; the game\'s end co
   await frame('menu', 128);
   await press(page, ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown',
                      'ArrowDown', E]);
+  // The farewell stays five seconds, or until a key.
+  await frame('farewell');
+  await page.keyboard.press(E);
   await page.waitForURL(/editor\.html$/, {timeout: STATE_MS});
   await settled(page);
   assert.strictEqual(await text(page), level);
