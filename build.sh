@@ -415,13 +415,13 @@ run_all() {
     start=$(date +%s)
     echo "build.sh test: $cores cores, up to $share jobs a stage; logs in $logs/"
     for st in $STAGES; do
-        # Three stages wait for the normal build: it gets every core, and the sanitizer and
-        # fuzzing builds, which nothing waits for, take what it leaves (their compilers run at
-        # a lower priority; their tests do not, as some of them keep time).
+        # Three stages wait for the normal build: it gets every core, and the fuzzing build,
+        # which nothing waits for, takes what it leaves (its compilers at a lower priority;
+        # not the sanitizers', the longest stage, whose build a loaded machine would starve).
         st_jobs=$share pri=""
         case $st in
             check) st_jobs=$cores ;;
-            sanitize | fuzz-smoke) pri="nice -n 10" ;;
+            fuzz-smoke) pri="nice -n 10" ;;
         esac
         (
             t0=$(date +%s)
