@@ -1,8 +1,10 @@
 // The packed archive: deterministic bytes, every name the game looks up, valid images,
 // artists' PNG overrides, and clear refusals of bad sources.
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "support/content_tool.h"
 #include "video/bind.h"
@@ -219,14 +221,30 @@ TEST(ContentPack, BadSourcesAreRefusedByName) {
     };
     const std::vector<uint8_t> pal = game_palette_rgb();
     ASSERT_EQ(pal.size(), 768u);
-    for (const bad_case& bc : cases) {
-        SCOPED_TRACE(bc.what);
-        const std::string dir = fresh_dir();
-        const std::string content = copy_content(dir);
+    // Each case damages a copy of its own; the packs then run four at a time.
+    const size_t n = std::size(cases);
+    std::vector<std::string> dirs(n);
+    for (size_t i = 0; i < n; i++) {
+        SCOPED_TRACE(cases[i].what);
+        dirs[i] = fresh_dir();
+        const std::string content = copy_content(dirs[i]);
         fs::create_directories(content + "/images");
-        bc.damage(content, pal);
-        std::ofstream(dir + "/out.rhf") << "old archive";
-        const tool_run r = tqtool(dir, "pack content out.rhf");
+        cases[i].damage(content, pal);
+        std::ofstream(dirs[i] + "/out.rhf") << "old archive";
+    }
+    std::vector<tool_run> runs(n);
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; w++)
+        workers.emplace_back([&] {
+            for (size_t i; (i = next++) < n;) runs[i] = tqtool(dirs[i], "pack content out.rhf");
+        });
+    for (std::thread& t : workers) t.join();
+    for (size_t i = 0; i < n; i++) {
+        const bad_case& bc = cases[i];
+        const std::string& dir = dirs[i];
+        const tool_run& r = runs[i];
+        SCOPED_TRACE(bc.what);
         EXPECT_EQ(r.code, 1);
         EXPECT_NE(r.err.find(bc.named), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(bc.why), std::string::npos) << r.err;
