@@ -271,7 +271,7 @@ stage_windows() {
 # ThreadSanitizer check of the sound and timer threads (tests/tsan_sound.sh), which takes the
 # normal build's archive.
 stage_sanitize() {
-    build asan
+    if asan_fresh && build asan; then asan_mark ok; else asan_mark failed; exit 1; fi
     export ASAN_OPTIONS=detect_leaks=0
     if [ -n "${TQ_IN_TEST:-}" ]; then
         # The test command runs the real-time games last (realtime_tests).
@@ -281,6 +281,37 @@ stage_sanitize() {
     fi
     native_build
     sh tests/tsan_sound.sh 8
+}
+
+# The sanitizer tree (clang) holds the tests and the fuzz targets. A tree configured with
+# another compiler (gcc, before) is configured afresh.
+asan_fresh() {
+    if [ -f build-asan/CMakeCache.txt ] &&
+        ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' build-asan/CMakeCache.txt; then
+        cmake --preset asan --fresh >/dev/null
+    fi
+}
+
+# Under the test command the sanitize stage builds the sanitizer tree and the fuzz smoke run
+# waits for it, as the other stages wait for the normal build (TQ_NATIVE_DONE).
+asan_mark() {
+    if [ -n "${TQ_NATIVE_DONE:-}" ]; then echo "$1" >"${TQ_NATIVE_DONE%/*}/.asan"; fi
+}
+asan_fuzz_build() {
+    if [ -z "${TQ_NATIVE_DONE:-}" ]; then
+        asan_fresh
+        cmake --preset asan >/dev/null
+        ${TQ_BUILD_PRIORITY:-} cmake --build --preset asan-fuzz
+        return
+    fi
+    mark=${TQ_NATIVE_DONE%/*}/.asan
+    waited=0
+    while [ ! -f "$mark" ] && [ "$waited" -lt 3600 ]; do
+        sleep 1
+        waited=$((waited + 1))
+    done
+    [ "$(cat "$mark" 2>/dev/null)" = ok ] ||
+        { echo "build.sh: the sanitizer build failed (see the sanitize stage)" >&2; exit 1; }
 }
 
 # The games played in the real SDL window: their keys are pressed on the wall clock, so
@@ -296,7 +327,7 @@ realtime_tests() {
     esac
 }
 
-# Builds the libFuzzer targets with clang and runs each briefly from the seeds that
+# Builds the libFuzzer targets (the sanitizer tree's) and runs each briefly from the seeds that
 # fuzz/seeds.sh makes of the built content (the deep targets, which play long, are for
 # campaigns: fuzz/campaign.sh), no more at once than the jobs, each within its share of the
 # memory; prints each target's runs per second.
@@ -306,14 +337,14 @@ realtime_tests() {
 FUZZ_SMOKE_SECS=5
 stage_fuzz() {
     command -v clang++ >/dev/null 2>&1 || { echo "fuzz: clang++ not found" >&2; exit $SKIP; }
-    build fuzz -DTQ_WERROR=ON
+    asan_fuzz_build
     top=$(pwd)
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
-    sh fuzz/seeds.sh build-fuzz "$work/seeds"
+    sh fuzz/seeds.sh build-asan "$work/seeds"
     rss=$(fuzz_rss_mb "$jobs")
     echo "fuzz: up to $jobs targets at once, $rss MB each"
-    for f in build-fuzz/bin/*_fuzz; do
+    for f in build-asan/bin/*_fuzz; do
         case $f in *_deep_fuzz) continue ;; esac
         [ -x "$f" ] && basename "$f"
     done >"$work/targets"
@@ -322,7 +353,7 @@ stage_fuzz() {
     export top work rss FUZZ_SMOKE_SECS
     xargs -P "$jobs" -I{} sh -c '
         t={}; dir=$work/$t; mkdir -p "$dir/corpus" "$work/seeds/$t"
-        if (cd "$dir" && ASAN_OPTIONS=detect_leaks=0 "$top/build-fuzz/bin/$t" corpus \
+        if (cd "$dir" && ASAN_OPTIONS=detect_leaks=0 "$top/build-asan/bin/$t" corpus \
             "$work/seeds/$t" -max_total_time=$FUZZ_SMOKE_SECS -rss_limit_mb=$rss \
             -print_final_stats=1 >fuzz.log 2>&1); then
             echo "fuzz: $t ok, $(grep -o "stat::average_exec_per_sec: *[0-9]*" "$dir/fuzz.log" |
