@@ -133,8 +133,8 @@ build_web() {
 }
 
 # The browser tests, longest first: a file, or a file and one of its parts.
-WEB_TESTS="share_test.js:links browser_test.js:storage share_test.js:refusals \
-browser_test.js:keyboard browser_test.js:views browser_test.js:touch editor_test.js world_test.js"
+WEB_TESTS="share_test.js:refusals share_test.js:links editor_test.js world_test.js \
+browser_test.js:storage browser_test.js:views browser_test.js:keyboard browser_test.js:touch"
 
 # The page in Debian's chromium, headless, driven by playwright-core from tests/web/.
 web_test() {
