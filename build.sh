@@ -88,28 +88,32 @@ export CMAKE_BUILD_PARALLEL_LEVEL="$jobs"
 
 # build PRESET [CMAKE_OPTIONS]. Each preset has its own folder and flags (warnings are errors
 # in all but play and release), so switching between play and test rebuilds nothing.
-# TQ_BUILD_PRIORITY runs the compilers under a command (the test command gives some stages nice).
 build() {
     preset=$1
     shift
     cmake --preset "$preset" "$@" >/dev/null || return 1
-    ${TQ_BUILD_PRIORITY:-} cmake --build --preset "$preset"
+    cmake --build --preset "$preset"
 }
 
 # The normal build, which the other stages take the archive, tqtool and the headless program
 # from. Under the test command the check stage builds it once and the others wait for it.
 native_build() {
     if [ -n "${TQ_NATIVE_DONE:-}" ]; then
-        waited=0
-        while [ ! -f "$TQ_NATIVE_DONE" ] && [ "$waited" -lt 3600 ]; do
-            sleep 1
-            waited=$((waited + 1))
-        done
-        [ "$(cat "$TQ_NATIVE_DONE")" = ok ] ||
-            { echo "build.sh: the normal build failed (see the check stage)" >&2; exit 1; }
+        wait_for_build "$TQ_NATIVE_DONE" "the normal build failed (see the check stage)"
         return 0
     fi
     build default
+}
+
+# wait_for_build MARK MESSAGE: waits (an hour at most) until another stage has written MARK,
+# and ends this one with MESSAGE unless MARK says the build there went well.
+wait_for_build() {
+    waited=0
+    while [ ! -f "$1" ] && [ "$waited" -lt 3600 ]; do
+        sleep 1
+        waited=$((waited + 1))
+    done
+    [ "$(cat "$1" 2>/dev/null)" = ok ] || { echo "build.sh: $2" >&2; exit 1; }
 }
 
 # The web page needs the native build's archive (its packer runs natively) and tqtool for
@@ -301,17 +305,10 @@ asan_fuzz_build() {
     if [ -z "${TQ_NATIVE_DONE:-}" ]; then
         asan_fresh
         cmake --preset asan >/dev/null
-        ${TQ_BUILD_PRIORITY:-} cmake --build --preset asan-fuzz
+        cmake --build --preset asan-fuzz
         return
     fi
-    mark=${TQ_NATIVE_DONE%/*}/.asan
-    waited=0
-    while [ ! -f "$mark" ] && [ "$waited" -lt 3600 ]; do
-        sleep 1
-        waited=$((waited + 1))
-    done
-    [ "$(cat "$mark" 2>/dev/null)" = ok ] ||
-        { echo "build.sh: the sanitizer build failed (see the sanitize stage)" >&2; exit 1; }
+    wait_for_build "${TQ_NATIVE_DONE%/*}/.asan" "the sanitizer build failed (see the sanitize stage)"
 }
 
 # The games played in the real SDL window: their keys are pressed on the wall clock, so
@@ -430,14 +427,15 @@ stage_counts() {
     ' "$1"
 }
 
-# Runs the stages: check, sanitize and fuzz-smoke at once (their builds are independent), the
-# others as soon as the normal build is there; each gets a share of the cores (check all).
-# Ends with a table of every stage and the tests it ran.
+# Runs every stage at once: the normal build (check) and the sanitizer build are independent;
+# fuzz-smoke waits for the sanitizer build, the others for the normal build (compiling what
+# they can meanwhile); each gets a share of the cores (check all). Ends with a table of every
+# stage and the tests it ran.
 run_all() {
     logs=build-logs
     rm -rf "$logs"
     mkdir -p "$logs"
-    # Three builds at first, then up to six stages mostly waiting on tests: each a half of the
+    # A few builds at first, then up to six stages mostly waiting on tests: each a half of the
     # cores, at least two.
     share=$(((cores + 1) / 2))
     [ "$share" -lt 2 ] && share=2
@@ -446,19 +444,15 @@ run_all() {
     start=$(date +%s)
     echo "build.sh test: $cores cores, up to $share jobs a stage; logs in $logs/"
     for st in $STAGES; do
-        # Three stages wait for the normal build: it gets every core, and the fuzzing build,
-        # which nothing waits for, takes what it leaves (its compilers at a lower priority;
-        # not the sanitizers', the longest stage, whose build a loaded machine would starve).
-        st_jobs=$share pri=""
-        case $st in
-            check) st_jobs=$cores ;;
-            fuzz-smoke) pri="nice -n 10" ;;
-        esac
+        # Three stages wait for the normal build: it gets every core (the Windows and web
+        # stages' early compiling takes what it leaves, at a lower priority).
+        st_jobs=$share
+        [ "$st" = check ] && st_jobs=$cores
         (
             t0=$(date +%s)
             rc=0
-            TQ_STAGE_JOBS=$st_jobs TQ_BUILD_PRIORITY=$pri TQ_IN_TEST=1 sh ./build.sh "$st" \
-                >"$logs/$st.log" 2>&1 </dev/null || rc=$?
+            TQ_STAGE_JOBS=$st_jobs TQ_IN_TEST=1 sh ./build.sh "$st" >"$logs/$st.log" 2>&1 \
+                </dev/null || rc=$?
             # The processor time of the stage's programs (the second line of times: children).
             times >"$logs/.$st.times"
             cpu=$(awk 'NR == 2 {
