@@ -148,14 +148,17 @@ web_test() {
         (cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)
     fi
     # Each file (or part of one) with its own chromium and server, no more at once than the
-    # jobs, the longest first; each one's output kept whole and printed in this order.
+    # jobs, the longest first; each one's output kept whole and printed in this order. A part
+    # that hangs (a page that never answers) fails after 15 minutes instead of holding the
+    # test command up (they take about a minute, a few on a small or busy machine).
     out=build-web/test-logs
     rm -rf "$out"
     mkdir -p "$out"
     printf '%s\n' $WEB_TESTS | xargs -P "$jobs" -I{} sh -c '
         name=$(echo "$1" | tr : -); rc=0
-        node "tests/web/${1%%:*}" $(echo "$1" | sed -n "s/^[^:]*://p") >"$2/$name.log" 2>&1 ||
-            rc=$?
+        timeout -k 10 900 node "tests/web/${1%%:*}" $(echo "$1" | sed -n "s/^[^:]*://p") \
+            >"$2/$name.log" 2>&1 || rc=$?
+        [ "$rc" = 124 ] && echo "test-web: $1 did not end within 15 minutes" >>"$2/$name.log"
         echo "$rc" >"$2/$name.rc"' sh {} "$out" &
     runs=$!
     failed=""
