@@ -18,7 +18,8 @@ const os = require('node:os');
 const path = require('node:path');
 const {execFileSync} = require('node:child_process');
 const {PNG} = require('pngjs');
-const {chromium} = require('playwright-core');
+const {launchChromium, waitUntil} = require('./browser');
+const {canvasDiffersFrom} = require('./frames');
 const {serve} = require('./serve');
 const {parts} = require('./parts');
 
@@ -81,19 +82,7 @@ function headlessFrames(dir) {
 // ---- Canvas probes -------------------------------------------------------------------------
 
 // Pixels of the 640 x 480 canvas that differ from a frame (RGBA, base64).
-async function differing(page, frame, fromX = 0) {
-  return page.evaluate(([b64, fromX]) => {
-    const c = document.getElementById('frame');
-    const got = c.getContext('2d').getImageData(0, 0, 640, 480).data;
-    const want = Uint8Array.from(atob(b64), (ch) => ch.charCodeAt(0));
-    let n = 0;
-    for (let i = 0; i < got.length; i += 4) {
-      if ((i >> 2) % 640 < fromX) continue;
-      if (got[i] !== want[i] || got[i + 1] !== want[i + 1] || got[i + 2] !== want[i + 2]) n++;
-    }
-    return n;
-  }, [frame, fromX]);
-}
+const differing = canvasDiffersFrom;
 
 async function pixel(page, x, y) {
   return page.evaluate(([x, y]) => Array.from(document.getElementById('frame')
@@ -113,17 +102,9 @@ async function digest(page, x, y, w, h) {
   }, [x, y, w, h]);
 }
 
-async function until(what, check, page) {
-  const end = Date.now() + STATE_MS;
-  let last;
-  while (Date.now() < end) {
-    last = await check();
-    if (last === true) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  await shot(page, 'failed-' + what.replace(/\W+/g, '-'));
-  assert.fail(`${what}: not reached within ${STATE_MS / 1000} s (last: ${last})`);
-}
+// Waits for check() to answer true; a screenshot of the page when it never does.
+const until = (what, check, page) =>
+  waitUntil(what, check, STATE_MS, () => shot(page, 'failed-' + what.replace(/\W+/g, '-')));
 
 async function untilStage(st) {
   await until(`the ${st.frame} frame`, async () => {
@@ -184,13 +165,8 @@ before(async () => {
   fs.rmSync(dir, {recursive: true, force: true});
   server = await serve(SITE);
   url = `http://127.0.0.1:${server.address().port}/`;
-  try {
-    browser = await chromium.launch({executablePath: '/usr/bin/chromium', headless: true});
-  } catch (e) {
-    skipReason = 'chromium cannot run here: ' + String(e.message).split('\n')[0];
-    console.log('# browser test skipped: ' + skipReason);
-    return;
-  }
+  ({browser, skipReason} = await launchChromium('browser test'));
+  if (!browser) return;
   context = await browser.newContext({viewport: {width: 1280, height: 800}});
   // Headless chromium lets any page play sound: here an audio context starts suspended,
   // as a browser's usual rule has it, until the page resumes it.

@@ -15,7 +15,8 @@ const os = require('node:os');
 const path = require('node:path');
 const {execFileSync, spawnSync} = require('node:child_process');
 const {PNG} = require('pngjs');
-const {chromium} = require('playwright-core');
+const {launchChromium, waitUntil} = require('./browser');
+const {canvasDiffersFrom} = require('./frames');
 const {serve} = require('./serve');
 
 const ROOT = path.resolve(__dirname, '../..');
@@ -57,16 +58,7 @@ function differing(page, frame) {
 const pictureNow = (page) => page.evaluate(() => document.getElementById('picture')
     .getContext('2d').getImageData(0, 0, 640, 480).data.join(','));
 
-async function until(what, check) {
-  const end = Date.now() + STATE_MS;
-  let last;
-  while (Date.now() < end) {
-    last = await check();
-    if (last === true) return;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  assert.fail(`${what}: not reached within ${STATE_MS / 1000} s (last: ${last})`);
-}
+const until = (what, check) => waitUntil(what, check, STATE_MS, null, 50);
 
 const settled = (page) => until('the editor settled', async () =>
     (await page.evaluate(() => window.editorSettled && window.editorSettled())) || 'busy');
@@ -112,12 +104,7 @@ before(async () => {
   dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tqworm-editor-'));
   server = await serve(SITE);
   url = `http://127.0.0.1:${server.address().port}/`;
-  try {
-    browser = await chromium.launch({executablePath: '/usr/bin/chromium', headless: true});
-  } catch (e) {
-    skipReason = 'chromium cannot run here: ' + String(e.message).split('\n')[0];
-    console.log('# editor test skipped: ' + skipReason);
-  }
+  ({browser, skipReason} = await launchChromium('editor test'));
 });
 
 after(async () => {
@@ -306,18 +293,9 @@ function headlessStages(words) {
   return out;
 }
 
-function frameDiffers(page, frame, fromX = 0) {
-  return page.evaluate(([b64, fromX]) => {
-    const got = document.getElementById('frame').getContext('2d').getImageData(0, 0, 640, 480).data;
-    const want = Uint8Array.from(atob(b64), (ch) => ch.charCodeAt(0));
-    let n = 0;
-    for (let i = 0; i < got.length; i += 4) {
-      if ((i >> 2) % 640 < fromX) continue;
-      if (got[i] !== want[i] || got[i + 1] !== want[i + 1] || got[i + 2] !== want[i + 2]) n++;
-    }
-    return n;
-  }, [Buffer.from(frame).toString('base64'), fromX]);
-}
+// Pixels of the game's canvas that differ from a headless frame's RGBA.
+const frameDiffers = (page, frame, fromX = 0) =>
+  canvasDiffersFrom(page, Buffer.from(frame).toString('base64'), fromX);
 
 async function press(page, keys) {
   for (const k of keys) {

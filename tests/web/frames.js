@@ -34,6 +34,11 @@ function indexDiffers(indices, shot) {
 
 // Pixels of the canvas that differ from a shot's RGBA (from column fromX on).
 async function canvasDiffers(page, shot, fromX = 0) {
+  return canvasDiffersFrom(page, shot.rgba.toString('base64'), fromX);
+}
+
+// The same against 640 x 480 RGBA given in base64.
+async function canvasDiffersFrom(page, rgbaBase64, fromX = 0) {
   return page.evaluate(([b64, fromX]) => {
     const got = document.getElementById('frame').getContext('2d').getImageData(0, 0, 640, 480).data;
     const want = Uint8Array.from(atob(b64), (ch) => ch.charCodeAt(0));
@@ -43,7 +48,7 @@ async function canvasDiffers(page, shot, fromX = 0) {
       if (got[i] !== want[i] || got[i + 1] !== want[i + 1] || got[i + 2] !== want[i + 2]) n++;
     }
     return n;
-  }, [shot.rgba.toString('base64'), fromX]);
+  }, [rgbaBase64, fromX]);
 }
 
 // For every page of a browser context: the calendar at 0, as the headless program's default
@@ -69,4 +74,4 @@ async function watchShots(context, ticks = []) {
   }, ticks);
 }
 
-module.exports = {readShot, indexDiffers, canvasDiffers, watchShots};
+module.exports = {readShot, indexDiffers, canvasDiffers, canvasDiffersFrom, watchShots};

@@ -15,7 +15,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const {execFileSync} = require('node:child_process');
-const {chromium} = require('playwright-core');
+const {launchChromium, waitUntil} = require('./browser');
 const {serve} = require('./serve');
 const {readShot, indexDiffers, canvasDiffers, watchShots} = require('./frames');
 const {parts} = require('./parts');
@@ -39,18 +39,11 @@ function run(program, args, cwd = dir) {
                                                       stdio: ['ignore', 'pipe', 'pipe']});
 }
 
-async function until(what, check, page) {
-  const end = Date.now() + STATE_MS;
-  let last;
-  while (Date.now() < end) {
-    last = await check();
-    if (last === true) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
+// Waits for check() to answer true; a screenshot of the page when it never does.
+const until = (what, check, page) => waitUntil(what, check, STATE_MS, async () => {
   fs.mkdirSync(SHOTS, {recursive: true});
   await page.screenshot({path: path.join(SHOTS, 'failed-' + what.replace(/\W+/g, '-') + '.png')});
-  assert.fail(`${what}: not reached within ${STATE_MS / 1000} s (last: ${last})`);
-}
+});
 
 async function untilFrame(page, shot, what, fromX = 0) {
   await until(what, async () => {
@@ -111,12 +104,7 @@ before(async () => {
   cubeStages = headlessStages(['-file', CUBE], 'cube');
   server = await serve(SITE);
   url = `http://127.0.0.1:${server.address().port}/`;
-  try {
-    browser = await chromium.launch({executablePath: '/usr/bin/chromium', headless: true});
-  } catch (e) {
-    skipReason = 'chromium cannot run here: ' + String(e.message).split('\n')[0];
-    console.log('# share test skipped: ' + skipReason);
-  }
+  ({browser, skipReason} = await launchChromium('share test'));
 });
 
 after(async () => {

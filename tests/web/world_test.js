@@ -14,7 +14,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const {spawn, execFileSync} = require('node:child_process');
-const {chromium} = require('playwright-core');
+const {launchChromium, waitUntil} = require('./browser');
 const {serve} = require('./serve');
 const {readShot, indexDiffers, canvasDiffers, watchShots} = require('./frames');
 
@@ -27,16 +27,7 @@ let browser, hall, plain, dir, url;
 let skipReason = '';
 const problems = [];
 
-async function until(what, check) {
-  const end = Date.now() + STATE_MS;
-  let last;
-  while (Date.now() < end) {
-    last = await check();
-    if (last === true) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  assert.fail(`${what}: not reached within ${STATE_MS / 1000} s (last: ${last})`);
-}
+const until = (what, check) => waitUntil(what, check, STATE_MS);
 
 // A short game kept in the hall of fame under a name, played by the headless program.
 function played(name) {
@@ -110,12 +101,7 @@ before(async () => {
   hall = await startServer();
   url = `http://127.0.0.1:${hall.port}/`;
   plain = await serve(SITE);
-  try {
-    browser = await chromium.launch({executablePath: '/usr/bin/chromium', headless: true});
-  } catch (e) {
-    skipReason = 'chromium cannot run here: ' + String(e.message).split('\n')[0];
-    console.log('# world test skipped: ' + skipReason);
-  }
+  ({browser, skipReason} = await launchChromium('world test'));
 });
 
 after(async () => {
