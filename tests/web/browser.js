@@ -18,14 +18,28 @@ async function launchChromium(name) {
 }
 
 // Asks check() every poll ms until it answers true, for ms at the most; then onFail() (a
-// screenshot, say) and a failure with what was awaited and the last answer.
+// screenshot, say) and a failure with what was awaited and the last answer. A check that
+// never answers (a page that stopped responding) counts against the same ms.
 async function waitUntil(what, check, ms, onFail = null, poll = 100) {
   const end = Date.now() + ms;
+  const NONE = {};
+  let timer;
+  const timeUp = new Promise((r) => { timer = setTimeout(() => r(NONE), ms); });
   let last;
-  while (Date.now() < end) {
-    last = await check();
-    if (last === true) return;
-    await new Promise((r) => setTimeout(r, poll));
+  try {
+    while (Date.now() < end) {
+      const answer = Promise.resolve(check());
+      answer.catch(() => {});  // a late failure, after the time is up, is not reported twice
+      last = await Promise.race([answer, timeUp]);
+      if (last === NONE) {
+        last = 'no answer';
+        break;
+      }
+      if (last === true) return;
+      await new Promise((r) => setTimeout(r, poll));
+    }
+  } finally {
+    clearTimeout(timer);
   }
   if (onFail) await onFail();
   assert.fail(`${what}: not reached within ${ms / 1000} s (last: ${last})`);
