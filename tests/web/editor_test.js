@@ -315,23 +315,30 @@ async function toMenu(page, frame) {
   await frame('menu', 128);
 }
 
-test('Play plays the text as the headless -file run shows it; the game\'s end comes back to ' +
-     'the editor, and a reload keeps the level', async (t) => {
-  if (skipReason) return t.skip(skipReason);
+// The editor in a fresh page with LEVEL typed in, the headless program's frames of the same
+// script (saved as NAME), and frame(name, fromX): a wait for the page to show one of them.
+async function editorWithLevel(name) {
   const page = await freshPage();
   await openEditor(page);
   await clearText(page);
   const level = LEVEL.join('\n') + '\n';
   await page.keyboard.insertText(level);
   await settled(page);
-  fs.writeFileSync(path.join(dir, 'play.txt'), level);
-  const stages = headlessStages(['-file', path.join(dir, 'play.txt')]);
-  await page.click('#play');
-  await page.waitForURL(/index\.html\?file=/);
-  const frame = async (name, fromX = 0) => until(`the ${name} frame`, async () => {
-    const n = await frameDiffers(page, stages[name], fromX);
+  fs.writeFileSync(path.join(dir, name), level);
+  const stages = headlessStages(['-file', path.join(dir, name)]);
+  const frame = async (shot, fromX = 0) => until(`the ${shot} frame`, async () => {
+    const n = await frameDiffers(page, stages[shot], fromX);
     return n === 0 || `${n} pixels differ`;
   });
+  return {page, level, frame};
+}
+
+test('Play plays the text as the headless -file run shows it; the game\'s end comes back to ' +
+     'the editor, and a reload keeps the level', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  const {page, level, frame} = await editorWithLevel('play.txt');
+  await page.click('#play');
+  await page.waitForURL(/index\.html\?file=/);
   await toMenu(page, frame);
   await press(page, [E]);
   await frame('title');
@@ -358,18 +365,7 @@ test('Play plays the text as the headless -file run shows it; the game\'s end co
 test('Esc at the game\'s menu comes back to the editor when it started the game; the game ' +
      'page opened by itself stays at its menu', async (t) => {
   if (skipReason) return t.skip(skipReason);
-  const page = await freshPage();
-  await openEditor(page);
-  await clearText(page);
-  const level = LEVEL.join('\n') + '\n';
-  await page.keyboard.insertText(level);
-  await settled(page);
-  fs.writeFileSync(path.join(dir, 'esc.txt'), level);
-  const stages = headlessStages(['-file', path.join(dir, 'esc.txt')]);
-  const frame = async (name, fromX = 0) => until(`the ${name} frame`, async () => {
-    const n = await frameDiffers(page, stages[name], fromX);
-    return n === 0 || `${n} pixels differ`;
-  });
+  const {page, level, frame} = await editorWithLevel('esc.txt');
   await page.click('#play');
   await page.waitForURL(/index\.html\?file=/);
   const played = page.url();
