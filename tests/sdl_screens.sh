@@ -74,7 +74,17 @@ start() {
     [ -n "$win" ] || fail "no window at $size"
 }
 
-dump() { xwd -id "$win" -silent >"$work/$1.xwd"; }
+# The window is found again for each dump: the first one the game shows can be replaced as it
+# goes full screen, and a dump of the old one fails with BadWindow.
+dump() {
+    for _ in $(seq 20); do
+        win=$(xdotool search --name '^TQ$' 2>/dev/null | tail -1) && [ -n "$win" ] &&
+            xwd -id "$win" -silent >"$work/$1.xwd" 2>/dev/null && return 0
+        kill -0 "$game" 2>/dev/null || fail "the game ended early"
+        sleep 0.1
+    done
+    fail "no window to dump at $size"
+}
 
 # Enter until the main menu shows.
 to_menu() {
